@@ -1,0 +1,50 @@
+# Helpers shared by every deliverable and test.
+
+set(ZW_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+
+# The collection of deliverables; tools/build.sh installs it into dist/.
+add_custom_target(deliverables)
+
+# Links the GCC runtime into the module, so that it needs no runtime DLL.
+function(zw_static_runtime target)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()
+
+# Uses the shared GCC runtime (for modules that pass C++ objects or exceptions
+# across their boundary); the runtime DLLs go beside the module and into dist/.
+function(zw_shared_runtime target)
+  set(gcc_dir /usr/lib/gcc/i686-w64-mingw32/${CMAKE_CXX_COMPILER_VERSION}-posix)
+  if(NOT EXISTS ${gcc_dir})
+    string(REGEX MATCH "^[0-9]+" major ${CMAKE_CXX_COMPILER_VERSION})
+    set(gcc_dir /usr/lib/gcc/i686-w64-mingw32/${major}-posix)
+  endif()
+  set(runtime ${gcc_dir}/libstdc++-6.dll ${gcc_dir}/libgcc_s_dw2-1.dll
+              /usr/i686-w64-mingw32/lib/libwinpthread-1.dll)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${runtime} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  install(FILES ${runtime} DESTINATION . COMPONENT deliverables)
+endfunction()
+
+# A product module: built with the deliverables and collected in dist/.
+function(zw_deliverable target)
+  add_dependencies(deliverables ${target})
+  install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT deliverables)
+endfunction()
+
+# zw_add_test(NAME SOURCES... [LIBS ...] [LOCKS ...] [DEPENDS ...])
+# A GoogleTest executable run under Wine. LOCKS names the fixed resources
+# (registry keys, files, the clipboard) that it shares with other tests.
+function(zw_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE zwtest ${T_LIBS})
+  zw_static_runtime(${name})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+endfunction()

@@ -1,0 +1,30 @@
+#!/bin/bash
+# Installs what the build and the tests need on Debian 12, and nothing that
+# is already there.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build python3
+  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix mingw-w64-tools
+  googletest
+  wine wine32 xvfb xauth
+  clang lld
+)
+
+sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  sudo_ dpkg --add-architecture i386
+  need_update=1
+fi
+if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
+  echo "installing: ${missing[*]}"
+  sudo_ apt-get update -q
+  sudo_ env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
