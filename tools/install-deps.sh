@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build python3
+  cmake ninja-build python3 dpkg-dev
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix mingw-w64-tools
   googletest
   wine wine32 xvfb xauth
@@ -25,6 +25,6 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   echo "installing: ${missing[*]}"
-  sudo_ apt-get update -q
-  sudo_ env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  sudo_ apt-get -o DPkg::Lock::Timeout=900 update -q
+  sudo_ env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 fi
