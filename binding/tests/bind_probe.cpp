@@ -8,10 +8,11 @@
 extern "C" {
 int64_t ZwDblEcho64(int64_t value, int32_t add);
 double ZwDblScale(double value, int32_t factor, float offset);
+int32_t ZwDblIdentity(int32_t value);
 
 #define RECORD(name) extern HostImportRecord _zw_rec_##name;
 RECORD(StrLen) RECORD(MoveBlock) RECORD(LStrPrintf) RECORD(SPrintf) RECORD(DBPrintf)
-RECORD(DSNewHandle) RECORD(DSDisposeHandle) RECORD(ZwDblEcho64) RECORD(ZwDblScale)
+RECORD(DSNewHandle) RECORD(DSDisposeHandle) RECORD(ZwDblEcho64) RECORD(ZwDblScale) RECORD(ZwDblIdentity)
 #undef RECORD
 }
 
@@ -26,7 +27,7 @@ struct Entry {
 #define ENTRY(name) {#name, reinterpret_cast<void*>(&name), &_zw_rec_##name}
 const Entry kEntries[] = {
     ENTRY(StrLen), ENTRY(MoveBlock), ENTRY(LStrPrintf), ENTRY(SPrintf), ENTRY(DBPrintf),
-    ENTRY(DSNewHandle), ENTRY(DSDisposeHandle), ENTRY(ZwDblEcho64), ENTRY(ZwDblScale),
+    ENTRY(DSNewHandle), ENTRY(DSDisposeHandle), ENTRY(ZwDblEcho64), ENTRY(ZwDblScale), ENTRY(ZwDblIdentity),
 };
 #undef ENTRY
 

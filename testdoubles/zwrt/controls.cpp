@@ -30,3 +30,9 @@ ZWDBL_EXPORT double ZwDblScale(double value, int32_t factor, float offset)
     zwdbl::Enter("ZwDblScale");
     return value * factor + offset;
 }
+
+// Uncounted, so that a benchmark measures nothing but the call itself.
+ZWDBL_EXPORT int32_t ZwDblIdentity(int32_t value)
+{
+    return value;
+}
