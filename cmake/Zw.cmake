@@ -31,14 +31,19 @@ function(zw_deliverable target)
   install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT deliverables)
 endfunction()
 
-# zw_add_test(NAME SOURCES... [LIBS ...] [LOCKS ...] [DEPENDS ...])
+# zw_add_test(NAME [SHARED_RUNTIME] SOURCES... [LIBS ...] [LOCKS ...] [DEPENDS ...])
 # A GoogleTest executable run under Wine. LOCKS names the fixed resources
 # (registry keys, files, the clipboard) that it shares with other tests.
+# SHARED_RUNTIME: the test shares the GCC runtime DLLs with the module it tests.
 function(zw_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "SHARED_RUNTIME" "" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zwtest ${T_LIBS})
-  zw_static_runtime(${name})
+  if(T_SHARED_RUNTIME)
+    zw_shared_runtime(${name})
+  else()
+    zw_static_runtime(${name})
+  endif()
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
