@@ -219,6 +219,25 @@ TEST_F(QxsduProgram, InstallsAndRecordsEveryInfEntryOfTheFolder)
     EXPECT_EQ(GetFileAttributesA((dir + "\\echo.inf").c_str()), echoAttributes);
     EXPECT_NE(echoAttributes & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_NE(GetFileAttributesA((dir + "\\folder.inf").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    // Each recorded name uninstalls its own copy, on either version. Wine keeps
+    // the source's name for the copy, so delta.inf.bak's copy is no ".inf"
+    // file name: its record goes, but no file is deleted for it.
+    int turn = 0;
+    for (const auto& [name, text] : installed) {
+        SCOPED_TRACE(name);
+        const std::string& data = records.at(name).data;
+        const std::string copyName = data.substr(0, data.size() - 1);
+        const std::string copy = InfFolder() + "\\" + copyName;
+        const bool infName = copyName.size() > 4 && copyName.ends_with(".inf");
+        {
+            setuptest::WineVersionSetting version("qxsdu.exe", kVersions[turn++ % 2]);
+            Qxsdu(name);
+        }
+        EXPECT_EQ(Exists(copy), !infName) << copyName;
+        EXPECT_EQ(ReadRecords().count(name), 0u);
+    }
+    EXPECT_EQ(ReadRecords(), Records());
 }
 
 TEST_F(QxsduProgram, FolderWithoutFinalBackslashSearchesItsParentByPrefix)
