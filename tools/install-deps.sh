@@ -9,6 +9,7 @@ packages=(
   googletest
   wine wine32 xvfb xauth
   clang lld
+  locales   # locale sources: tests build a Japanese locale for code page 932
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
