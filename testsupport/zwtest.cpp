@@ -193,7 +193,12 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& commandLine
 
 std::unique_ptr<ChildProcess> ChildProcess::Scenario(const std::string& name, Options options)
 {
-    return Start("\"" + ThisExePath() + "\" " + kScenarioFlag + name, options);
+    std::string line = "\"";
+    line += ThisExePath();
+    line += "\" ";
+    line += kScenarioFlag;
+    line += name;
+    return Start(line, options);
 }
 
 std::optional<DWORD> ChildProcess::Wait(DWORD timeoutMs)
@@ -379,10 +384,10 @@ std::string CompareExports(const std::string& modulePath, const std::vector<Expe
 {
     auto exports = ReadPeExports(modulePath);
     if (!exports)
-        return "cannot read the export table of " + modulePath;
+        return std::string("cannot read the export table of ").append(modulePath);
     std::map<std::string, uint32_t> actual;
     for (const PeExport& e : *exports)
-        actual[e.name.empty() ? "#" + std::to_string(e.ordinal) : e.name] = e.ordinal;
+        actual[e.name.empty() ? std::string("#").append(std::to_string(e.ordinal)) : e.name] = e.ordinal;
     std::ostringstream diff;
     std::set<std::string> wanted;
     for (const ExpectedExport& e : expected) {
