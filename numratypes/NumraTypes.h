@@ -123,6 +123,11 @@ static_assert(__builtin_offsetof(_NumraAPI, newPolynomial) == 48, "callback tabl
 static_assert(__builtin_offsetof(_NumraAPI, newStateSpace) == 80, "callback table layout");
 #endif
 
+// Engine functions are looked up in this module from now on (the module
+// handle of the engine, as HMODULE).
+struct HINSTANCE__;
+extern "C" void NUMRA_CDECL SetZWRTModule(HINSTANCE__* module);
+
 // The eleven embedded type descriptors and their names; constant tables.
 void NUMRA_CDECL getNumraTypeList(short*** descriptors, char*** names, int* count);
 
