@@ -63,7 +63,7 @@ TEST_F(ToZW, MatricesFillOrCreateTheArrayHandle)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bool complex = c.td[2 + 2 * c.dims + 1] == kCpx;
+        bool complex = reinterpret_cast<const uint8_t*>(c.td)[8 + 4 * c.dims] == kCpx;
         HostHandle fresh = nullptr;
         HostHandle existing = RealArray({1}, {99});
         for (HostHandle* slot : {&fresh, &existing}) {
@@ -108,13 +108,14 @@ TEST_F(ToZW, MatricesThatCannotBeWrittenLeaveTheValueAlone)
         {"string destination", Td(strings), package.MakeMatrix(1, 1, {1})},
         {"null descriptor", nullptr, package.MakeMatrix(1, 1, {1})},
     };
+    int32_t live = engine.LiveHandles();
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         HostHandle slot = nullptr;
         EXPECT_EQ(NumraToZWMatrix(c.td, Slot(slot), M(c.m)), 0);
         EXPECT_EQ(slot, nullptr);
     }
-    EXPECT_EQ(engine.LiveHandles(), 0);
+    EXPECT_EQ(engine.LiveHandles(), live);
 }
 
 TEST_F(ToZW, StringsCopyTheirBytesWithMoveBlock)
