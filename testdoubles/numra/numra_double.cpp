@@ -203,15 +203,17 @@ void Package::Clear()
     counts_.clear();
 }
 
-void* Package::Block(size_t bytes)
+void* Package::Block(size_t bytes, bool clear)
 {
-    blocks_.push_back(std::make_unique<char[]>(bytes ? bytes : 1));
+    blocks_.push_back(std::unique_ptr<char[]>(new char[bytes ? bytes : 1]));
+    if (clear)
+        std::memset(blocks_.back().get(), 0, bytes);
     return blocks_.back().get();
 }
 
 char* Package::Text(size_t bytes)
 {
-    char* text = static_cast<char*>(Block(bytes));
+    char* text = static_cast<char*>(Block(bytes, false));
     if (poison_)
         std::memset(text, kPoison, bytes);
     return text;

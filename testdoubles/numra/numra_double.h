@@ -188,7 +188,7 @@ public:
     void ReleaseString(String* string);
 
 private:
-    void* Block(size_t bytes);
+    void* Block(size_t bytes, bool clear = true);
     char* Text(size_t bytes);
 
     CallbackTable table_{};
