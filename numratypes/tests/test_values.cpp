@@ -164,6 +164,12 @@ const short* LibraryTd(int index)
     return tds[index];
 }
 
+Bytes LibraryTdBytes(int index)
+{
+    auto p = reinterpret_cast<const uint8_t*>(LibraryTd(index));
+    return Bytes(p, p + Read16(p));
+}
+
 HostHandle RealArray(const std::vector<int32_t>& dims, const std::vector<double>& values)
 {
     Bytes b = DimBytes(dims);

@@ -30,6 +30,7 @@ constexpr uint8_t kDbl = 0x0A, kCpx = 0x0D;
 
 // The library's embedded descriptors, by table position from 0.
 const short* LibraryTd(int index);
+Bytes LibraryTdBytes(int index); // a copy
 enum { kRealScalar, kComplexScalar, kRealVector, kComplexVector, kRealMatrix, kComplexMatrix, kString,
        kStringArray, kStateSpace, kTransferFunction, kZeroPoleGain };
 

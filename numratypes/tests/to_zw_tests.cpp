@@ -276,3 +276,29 @@ TEST_F(ToZW, StateSpaceFillsEverySlot)
     EXPECT_EQ(second.HandleAt(48), nullptr);
     EXPECT_NE(second.HandleAt(52), nullptr);
 }
+
+TEST_F(ToZW, ModelDescriptorsAreWalkedByTheirSizeFields)
+{
+    // Laid out like the embedded state-space descriptor, with other labels
+    // and complex matrices: the parts are found by walking, not by offset.
+    Bytes names = Arr(1, Str());
+    Bytes complexMatrix = Arr(2, Scalar(kCpx), "complex");
+    Bytes td = Clu({Clu({Str("n"), names, names, Arr(1, Scalar(kDbl)), Arr(1, Scalar(kDbl)), Scalar(kDbl), Str()}),
+                    complexMatrix, complexMatrix, complexMatrix, complexMatrix, names, Arr(2, Scalar(kDbl))});
+    auto* model = package.MakeStateSpace(0.5, package.MakeMatrix(1, 1, {1}), package.MakeMatrix(1, 1, {2}),
+                                         package.MakeMatrix(1, 1, {3}), package.MakeComplexMatrix(1, 1, {4}, {5}),
+                                         nullptr, nullptr, nullptr);
+    Value value(56);
+    ASSERT_EQ(NumraToZWStateSpace(Td(td), value.Data(), reinterpret_cast<const et_state_space*>(model)), 1);
+    EXPECT_EQ(ComplexesOf(value.HandleAt(32), 2), (std::vector<Complex>{{1, 0}}));
+    EXPECT_EQ(ComplexesOf(value.HandleAt(44), 2), (std::vector<Complex>{{4, 5}}));
+
+    // A cluster whose stated size ends inside its elements writes nothing.
+    Bytes truncated = LibraryTdBytes(kStateSpace);
+    truncated[0] = 200;
+    truncated[1] = 0;
+    Value untouched(56);
+    EXPECT_EQ(NumraToZWStateSpace(Td(truncated), untouched.Data(), reinterpret_cast<const et_state_space*>(model)),
+              0);
+    EXPECT_EQ(HandlesIn(LibraryTd(kStateSpace), untouched.Data()).size(), 0u);
+}
