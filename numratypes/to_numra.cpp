@@ -29,7 +29,8 @@ et_matrix* MatrixFrom(const Descriptor& td, const char* slot, const _NumraAPI* a
         return nullptr;
     const uint8_t* elements = array->Elements();
     if (real) {
-        std::memcpy(matrix->real, elements, static_cast<size_t>(count) * kRealSize);
+        if (count)
+            std::memcpy(matrix->real, elements, static_cast<size_t>(count) * kRealSize);
     } else {
         for (int64_t k = 0; k < count; ++k) {
             std::memcpy(&matrix->real[k], elements + k * kComplexSize, 8);

@@ -75,7 +75,9 @@ TEST(Exports, BothNamesOfAFunctionAreTheSameCode)
 
 TEST(Exports, MicrosoftCompiledCallerCallsEveryExport)
 {
-    auto child = zwtest::ChildProcess::Start("\"" + ModulePath("numratypes_msvc_caller.exe") + "\"");
+    std::string commandLine = "\"";
+    commandLine.append(ModulePath("numratypes_msvc_caller.exe")).append("\"");
+    auto child = zwtest::ChildProcess::Start(commandLine);
     ASSERT_TRUE(child->Started());
     std::optional<DWORD> code = child->Wait(60000);
     ASSERT_TRUE(code.has_value());

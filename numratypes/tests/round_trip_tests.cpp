@@ -16,8 +16,9 @@ Value RoundTrip(const short* td, Value& value, size_t size, const short* backTd 
     externType* object = ZWToNumraType(td, value.Data(), Api(package));
     EXPECT_NE(object, nullptr);
     Value back(size);
-    if (object)
+    if (object) {
         EXPECT_EQ(NumraToZWType(backTd ? backTd : td, back.Data(), object), 1);
+    }
     EXPECT_TRUE(package.Faults().empty());
     return back;
 }

@@ -26,9 +26,11 @@ void Append32(Bytes& b, uint32_t v)
 // Header, then the type data, then the label and the fill byte.
 Bytes Describe(uint8_t code, const Bytes& typeData, const std::string& label)
 {
-    Bytes b(4, 0);
-    Put16(b, 2, static_cast<uint16_t>(code | (label.empty() ? 0 : 0x4000)));
-    b.insert(b.end(), typeData.begin(), typeData.end());
+    Bytes b;
+    Append16(b, 0);
+    Append16(b, static_cast<uint16_t>(code | (label.empty() ? 0 : 0x4000)));
+    for (uint8_t byte : typeData)
+        b.push_back(byte);
     if (!label.empty()) {
         b.push_back(static_cast<uint8_t>(label.size()));
         b.insert(b.end(), label.begin(), label.end());
