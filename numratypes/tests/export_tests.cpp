@@ -103,3 +103,24 @@ TEST(EngineBinding, ConversionsUseALoadedZwrtDll)
 {
     EXPECT_EQ(zwtest::RunScenario("BindsAgainstLoadedEngineDll"), 0);
 }
+
+// Without any engine, the first conversion that needs one stops the process.
+ZW_SCENARIO(ConvertsWithoutEngine)
+{
+    numradbl::Package package;
+    HostHandle slot = nullptr;
+    NumraToZWString(reinterpret_cast<const char*>(&slot), reinterpret_cast<const et_string*>(package.MakeString("x")));
+    return 0;
+}
+
+TEST(EngineBinding, NoEngineStopsTheProcessWithTheFatalBox)
+{
+    auto child = zwtest::ChildProcess::Scenario("ConvertsWithoutEngine");
+    HWND box = zwtest::WaitForMessageBox(child->Pid(), "Fatal Error");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(zwtest::MessageBoxText(box), "ZORWELL.LIB was not called from a Zorwell process.");
+    zwtest::PressButton(box, IDOK);
+    std::optional<DWORD> code = child->Wait();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1u);
+}
