@@ -42,7 +42,8 @@ et_matrix* MatrixFrom(const Descriptor& td, const char* slot, const _NumraAPI* a
 
 et_matrix* MatrixFrom(const std::optional<Descriptor>& td, const char* slot, const _NumraAPI* api)
 {
-    return td ? MatrixFrom(*td, slot, api) : nullptr;
+    std::optional<Descriptor> matrix = td ? MatrixDescriptor(td->Bytes()) : std::nullopt;
+    return matrix ? MatrixFrom(*matrix, slot, api) : nullptr;
 }
 
 // A new one-text package string holding bytes, NUL-terminated.
