@@ -168,7 +168,7 @@ std::optional<double> FirstReal(const et_matrix* matrix)
     return matrix->real[0];
 }
 
-std::optional<Descriptor> Part(const std::optional<Descriptor>& cluster, int i)
+std::optional<Descriptor> ModelElement(const std::optional<Descriptor>& cluster, int i)
 {
     return cluster ? cluster->ClusterElement(i) : std::nullopt;
 }
@@ -176,7 +176,7 @@ std::optional<Descriptor> Part(const std::optional<Descriptor>& cluster, int i)
 // Element i of a model's descriptor when it is a matrix descriptor.
 std::optional<Descriptor> MatrixPart(const std::optional<Descriptor>& cluster, int i)
 {
-    std::optional<Descriptor> part = Part(cluster, i);
+    std::optional<Descriptor> part = ModelElement(cluster, i);
     return part ? MatrixDescriptor(part->Bytes()) : std::nullopt;
 }
 
