@@ -1,0 +1,7 @@
+#include <windows.h>
+
+// The library keeps no state to set up or tear down.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}
