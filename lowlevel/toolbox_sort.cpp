@@ -69,13 +69,39 @@ char* Item(void* base, int32_t index, int32_t size)
     return static_cast<char*>(base) + size_t(index) * size_t(size);
 }
 
+// A built-in comparison called directly, so that the compiler can inline it.
+template <CompareFn Compare>
+struct FixedOrder {
+    int32_t operator()(const void* a, const void* b) const { return Compare(a, b); }
+};
+
+// An exchange routine called through its pointer, or n 32-bit words inline.
+struct CallSwap {
+    SwapFn fn;
+    void operator()(void* a, void* b, int32_t size) const { fn(a, b, size); }
+};
+template <int32_t Words>
+struct DwordSwap {
+    void operator()(void* a, void* b, int32_t) const { SwapUnits<uint32_t>(a, b, Words); }
+};
+
+// SwapItemBytes: 32-bit words when both addresses and the size allow, else bytes.
+inline void SwapItems(void* a, void* b, int32_t size)
+{
+    if (reinterpret_cast<uintptr_t>(a) % 4 == 0 && reinterpret_cast<uintptr_t>(b) % 4 == 0 && size % 4 == 0)
+        SwapUnits<uint32_t>(a, b, size / 4);
+    else
+        SwapUnits<uint8_t>(a, b, size);
+}
+
 // ---- Heap sort over 1-based heap positions.
+template <typename OrderT>
 struct Heap {
     char* base;
     int32_t size;
-    Order order;
+    OrderT order;
     char* At(int32_t k) const { return base + size_t(k - 1) * size_t(size); }
-    void Swap(int32_t i, int32_t j) const { SwapItemBytes(At(i), At(j), size); }
+    void Swap(int32_t i, int32_t j) const { SwapItems(At(i), At(j), size); }
 
     void SiftUp(int32_t k) const
     {
@@ -104,10 +130,11 @@ struct Heap {
 };
 
 // ---- Quick sort over item addresses.
+template <typename OrderT, typename SwapT>
 struct QuickSort {
     int32_t size;
-    Order order;
-    SwapFn swap;
+    OrderT order;
+    SwapT swap;
 
     void Swap(char* a, char* b) const { swap(a, b, size); }
 
@@ -223,10 +250,7 @@ int32_t CompareItemBytes(const void* a, const void* b, int32_t size)
 
 void SwapItemBytes(void* a, void* b, int32_t size)
 {
-    if (reinterpret_cast<uintptr_t>(a) % 4 == 0 && reinterpret_cast<uintptr_t>(b) % 4 == 0 && size % 4 == 0)
-        SwapUnits<uint32_t>(a, b, size / 4);
-    else
-        SwapUnits<uint8_t>(a, b, size);
+    SwapItems(a, b, size);
 }
 
 void SwapDwords(void* a, void* b, int32_t size) { SwapUnits<uint32_t>(a, b, size / 4); }
@@ -265,12 +289,15 @@ void ArrayInsertionSort(void* base, int32_t count, int32_t itemSize, CompareFn c
     Order order{compare, itemSize};
     for (int32_t i = 1; i < count; ++i)
         for (int32_t j = i; j > 0 && order(Item(base, j - 1, itemSize), Item(base, j, itemSize)) > 0; --j)
-            SwapItemBytes(Item(base, j - 1, itemSize), Item(base, j, itemSize), itemSize);
+            SwapItems(Item(base, j - 1, itemSize), Item(base, j, itemSize), itemSize);
 }
 
-void ArrayHeapSort(void* base, int32_t count, int32_t itemSize, CompareFn compare)
+namespace {
+
+template <typename OrderT>
+void HeapSort(char* base, int32_t count, int32_t itemSize, OrderT order)
 {
-    Heap heap{static_cast<char*>(base), itemSize, {compare, itemSize}};
+    Heap<OrderT> heap{base, itemSize, order};
     for (int32_t k = 2; k <= count; ++k)
         heap.SiftUp(k);
     for (int32_t n = count; n >= 2; --n) {
@@ -279,12 +306,38 @@ void ArrayHeapSort(void* base, int32_t count, int32_t itemSize, CompareFn compar
     }
 }
 
+template <typename OrderT, typename SwapT>
+void QuickSortWith(char* base, int32_t count, int32_t itemSize, OrderT order, SwapT swap)
+{
+    QuickSort<OrderT, SwapT>{itemSize, order, swap}.Run(base, count);
+}
+
+} // namespace
+
+void ArrayHeapSort(void* base, int32_t count, int32_t itemSize, CompareFn compare)
+{
+    char* items = static_cast<char*>(base);
+    if (compare == CompareInts && itemSize == 4)
+        HeapSort(items, count, itemSize, FixedOrder<CompareInts>{});
+    else
+        HeapSort(items, count, itemSize, Order{compare, itemSize});
+}
+
 void ArrayQuickSort(void* base, int32_t count, int32_t itemSize, CompareFn compare)
 {
     if (count < 2 || itemSize < 1)
         return;
-    QuickSort sort{itemSize, {compare, itemSize}, QuickSortSwapFor(itemSize)};
-    sort.Run(static_cast<char*>(base), count);
+    char* items = static_cast<char*>(base);
+    // The common built-in comparisons of their own item sizes run inline;
+    // everything else goes through the function pointers.
+    if (compare == CompareInts && itemSize == 4)
+        QuickSortWith(items, count, itemSize, FixedOrder<CompareInts>{}, DwordSwap<1>{});
+    else if (compare == CompareFloats && itemSize == 4)
+        QuickSortWith(items, count, itemSize, FixedOrder<CompareFloats>{}, DwordSwap<1>{});
+    else if (compare == CompareDoubles && itemSize == 8)
+        QuickSortWith(items, count, itemSize, FixedOrder<CompareDoubles>{}, DwordSwap<2>{});
+    else
+        QuickSortWith(items, count, itemSize, Order{compare, itemSize}, CallSwap{QuickSortSwapFor(itemSize)});
 }
 
 int32_t ItemListBinarySearch(ItemList list, const void* key, CompareFn compare)

@@ -116,6 +116,29 @@ TEST(ToolboxSort, IntArraysMatchStdSort)
     }
 }
 
+template <typename T>
+void CheckRealsSort(CompareFn compare)
+{
+    for (const Algorithm& a : kAlgorithms) {
+        std::mt19937 rng(77);
+        std::uniform_real_distribution<T> dist(-1000, 1000);
+        std::vector<T> v(2000);
+        for (auto& x : v)
+            x = dist(rng);
+        v[5] = v[6] = v[700];
+        std::vector<T> expected = v;
+        std::sort(expected.begin(), expected.end());
+        a.array(v.data(), int32_t(v.size()), int32_t(sizeof(T)), compare);
+        EXPECT_EQ(v, expected) << a.name;
+    }
+}
+
+TEST(ToolboxSort, FloatAndDoubleArraysMatchStdSort)
+{
+    CheckRealsSort<float>(CompareFloats);
+    CheckRealsSort<double>(CompareDoubles);
+}
+
 TEST(ToolboxSort, OddItemSizesMatchStableSortForEachAlgorithm)
 {
     for (const Algorithm& a : kAlgorithms) {
