@@ -23,6 +23,7 @@ private:
     CRITICAL_SECTION& lock_;
 };
 
+// The records of the two tables; both begin with the address.
 struct NtMapping {
     uint32_t address;
 };
@@ -260,8 +261,10 @@ int32_t HardwareAccess::WritePhysicalMemory(uint32_t physicalAddress, const void
     return WritePhysical(OnWindows9x() ? kVxdMemory : kNtMemory, physicalAddress, buffer, byteCount, unit);
 }
 
-int32_t HardwareAccess::ReadPhysical(const MemoryPath& path, uint32_t physicalAddress, void* buffer,
-                                     uint32_t byteCount, uint32_t unit)
+// The checks in front of a memory request: the result to give at once, or
+// nothing when the request is to be sent.
+std::optional<int32_t> HardwareAccess::EarlyMemoryResult(const MemoryPath& path, const void* buffer,
+                                                         uint32_t byteCount, uint32_t unit) const
 {
     if (!MemoryAvailable(path))
         return 0;
@@ -269,6 +272,14 @@ int32_t HardwareAccess::ReadPhysical(const MemoryPath& path, uint32_t physicalAd
         return 1;
     if (!buffer || !ValidUnit(unit) || byteCount % unit)
         return 0;
+    return std::nullopt;
+}
+
+int32_t HardwareAccess::ReadPhysical(const MemoryPath& path, uint32_t physicalAddress, void* buffer,
+                                     uint32_t byteCount, uint32_t unit)
+{
+    if (auto result = EarlyMemoryResult(path, buffer, byteCount, unit))
+        return *result;
     DeviceChannel& channel = path.onVxd ? vxd_ : nt_;
     const MemoryHeader header{physicalAddress, byteCount, unit};
     return SendOrReport(channel, path.readCode, &header, sizeof header, buffer, byteCount, path.readFailure) ? 1 : 0;
@@ -277,12 +288,8 @@ int32_t HardwareAccess::ReadPhysical(const MemoryPath& path, uint32_t physicalAd
 int32_t HardwareAccess::WritePhysical(const MemoryPath& path, uint32_t physicalAddress, const void* buffer,
                                       uint32_t byteCount, uint32_t unit)
 {
-    if (!MemoryAvailable(path))
-        return 0;
-    if (byteCount == 0)
-        return 1;
-    if (!buffer || !ValidUnit(unit) || byteCount % unit)
-        return 0;
+    if (auto result = EarlyMemoryResult(path, buffer, byteCount, unit))
+        return *result;
     // The request carries the header and the bytes in one block of 32-bit size.
     if (byteCount > UINT32_MAX - sizeof(MemoryHeader))
         return 0;
@@ -370,6 +377,41 @@ bool HardwareAccess::VxdUnmapRequest(uint32_t linearAddress, uint32_t pageCount)
     return Send(vxd_, kVxdUnmapPages, in, sizeof in, nullptr, 0);
 }
 
+// The table's unmap request for one of its records.
+bool HardwareAccess::ReleaseMapping(const MappingTable& table, const void* record)
+{
+    if (&table == &vxdTable_) {
+        const auto* pages = static_cast<const VxdMapping*>(record);
+        return VxdUnmapRequest(pages->linearAddress, pages->pageCount);
+    }
+    return NtUnmapRequest(static_cast<const NtMapping*>(record)->address);
+}
+
+// Keeps a mapping that the device made in a new record of the table and
+// writes its slot to *handle under the lock; when that fails, the mapping is
+// released again and false returned.
+bool HardwareAccess::KeepMapping(MappingTable& table, uint32_t address, uint32_t pageCount, int32_t* handle)
+{
+    const VxdMapping values{address, pageCount};
+    size_t size = &table == &vxdTable_ ? sizeof(VxdMapping) : sizeof(NtMapping);
+    void* record = heap::AllocateZeroed(size);
+    if (!record) {
+        ReleaseMapping(table, &values);
+        return false;
+    }
+    std::memcpy(record, &values, size);
+    LockGuard guard(lock_);
+    int32_t slot = PlaceRecord(table, record);
+    if (!slot) {
+        heap::Free(record);
+        ReleaseMapping(table, &values);
+        return false;
+    }
+    ++table.live;
+    *handle = slot;
+    return true;
+}
+
 int32_t HardwareAccess::MapPhysicalMemory(uint32_t physicalAddress, uint32_t byteCount, void** address,
                                           int32_t* handle)
 {
@@ -384,23 +426,8 @@ int32_t HardwareAccess::MapPhysicalMemory(uint32_t physicalAddress, uint32_t byt
     uint32_t mapped = 0;
     if (!Send(nt_, kMapMemory, in, sizeof in, &mapped, sizeof mapped))
         return 0;
-    auto* record = static_cast<NtMapping*>(heap::AllocateZeroed(sizeof(NtMapping)));
-    if (!record) {
-        NtUnmapRequest(mapped);
+    if (!KeepMapping(ntTable_, mapped, 0, handle))
         return 0;
-    }
-    record->address = mapped;
-    {
-        LockGuard guard(lock_);
-        int32_t slot = PlaceRecord(ntTable_, record);
-        if (!slot) {
-            heap::Free(record);
-            NtUnmapRequest(mapped);
-            return 0;
-        }
-        ++ntTable_.live;
-        *handle = slot;
-    }
     *address = reinterpret_cast<void*>(uintptr_t(mapped));
     return 1;
 }
@@ -421,24 +448,8 @@ int32_t HardwareAccess::MapPhysicalMemory95(uint32_t physicalAddress, uint32_t b
     uint32_t linear = 0;
     if (!Send(vxd_, kVxdMapPages, in, sizeof in, &linear, sizeof linear))
         return 0;
-    auto* record = static_cast<VxdMapping*>(heap::AllocateZeroed(sizeof(VxdMapping)));
-    if (!record) {
-        VxdUnmapRequest(linear, pageCount);
+    if (!KeepMapping(vxdTable_, linear, pageCount, handle))
         return 0;
-    }
-    record->linearAddress = linear;
-    record->pageCount = pageCount;
-    {
-        LockGuard guard(lock_);
-        int32_t slot = PlaceRecord(vxdTable_, record);
-        if (!slot) {
-            heap::Free(record);
-            VxdUnmapRequest(linear, pageCount);
-            return 0;
-        }
-        ++vxdTable_.live;
-        *handle = slot;
-    }
     *address = reinterpret_cast<void*>(uintptr_t(linear + offset));
     return 1;
 }
@@ -447,70 +458,57 @@ int32_t HardwareAccess::UnMapPhysicalMemory(int32_t handle)
 {
     if (OnWindows9x())
         return UnMapPhysicalMemory95(handle);
-    if (ntOpenFailed_ || !ntTable_.list.load(std::memory_order_acquire) || handle <= 0)
-        return 0;
-    LockGuard guard(lock_);
-    if (handle > toolbox::ItemListCount(ntTable_.list.load(std::memory_order_relaxed)))
-        return 0;
-    auto* record = static_cast<NtMapping*>(RecordAt(ntTable_, handle));
-    if (!record || !NtUnmapRequest(record->address))
-        return 0;
-    ReleaseSlot(ntTable_, handle);
-    return 1;
+    return ntOpenFailed_ ? 0 : Unmap(ntTable_, handle);
 }
 
 int32_t HardwareAccess::UnMapPhysicalMemory95(int32_t handle)
 {
-    if (!VxdLoaded() || !vxdTable_.list.load(std::memory_order_acquire) || handle <= 0)
+    return VxdLoaded() ? Unmap(vxdTable_, handle) : 0;
+}
+
+int32_t HardwareAccess::Unmap(MappingTable& table, int32_t handle)
+{
+    if (!table.list.load(std::memory_order_acquire) || handle <= 0)
         return 0;
     LockGuard guard(lock_);
-    if (handle > toolbox::ItemListCount(vxdTable_.list.load(std::memory_order_relaxed)))
+    if (handle > toolbox::ItemListCount(table.list.load(std::memory_order_relaxed)))
         return 0;
-    auto* record = static_cast<VxdMapping*>(RecordAt(vxdTable_, handle));
-    if (!record || !VxdUnmapRequest(record->linearAddress, record->pageCount))
+    void* record = RecordAt(table, handle);
+    if (!record || !ReleaseMapping(table, record))
         return 0;
-    ReleaseSlot(vxdTable_, handle);
+    ReleaseSlot(table, handle);
     return 1;
 }
 
 void HardwareAccess::UnmapAllPhysicalMemory()
 {
-    if (OnWindows9x()) {
-        UnmapAllPhysicalMemory95();
-        return;
-    }
-    if (!ntTable_.list.load(std::memory_order_acquire))
-        return;
-    LockGuard guard(lock_);
-    toolbox::ItemList list = ntTable_.list.load(std::memory_order_relaxed);
-    for (int32_t slot = toolbox::ItemListCount(list); slot >= 1; --slot) {
-        if (auto* record = static_cast<NtMapping*>(RecordAt(ntTable_, slot))) {
-            NtUnmapRequest(record->address);
-            heap::Free(record);
-        }
-        toolbox::ItemListRemove(list, nullptr, slot);
-    }
-    toolbox::ItemListDispose(list);
-    ntTable_.list.store(nullptr, std::memory_order_release);
-    ntTable_.live = 0;
+    if (OnWindows9x())
+        UnmapAll(vxdTable_);
+    else
+        UnmapAll(ntTable_);
 }
 
 void HardwareAccess::UnmapAllPhysicalMemory95()
 {
-    if (!vxdTable_.list.load(std::memory_order_acquire))
+    UnmapAll(vxdTable_);
+}
+
+void HardwareAccess::UnmapAll(MappingTable& table)
+{
+    if (!table.list.load(std::memory_order_acquire))
         return;
     LockGuard guard(lock_);
-    toolbox::ItemList list = vxdTable_.list.load(std::memory_order_relaxed);
+    toolbox::ItemList list = table.list.load(std::memory_order_relaxed);
     for (int32_t slot = toolbox::ItemListCount(list); slot >= 1; --slot) {
-        if (auto* record = static_cast<VxdMapping*>(RecordAt(vxdTable_, slot))) {
-            VxdUnmapRequest(record->linearAddress, record->pageCount);
+        if (void* record = RecordAt(table, slot)) {
+            ReleaseMapping(table, record);
             heap::Free(record);
         }
         toolbox::ItemListRemove(list, nullptr, slot);
     }
     toolbox::ItemListDispose(list);
-    vxdTable_.list.store(nullptr, std::memory_order_release);
-    vxdTable_.live = 0;
+    table.list.store(nullptr, std::memory_order_release);
+    table.live = 0;
 }
 
 // ---- Interrupts and task switching.

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace hbr {
 
@@ -82,6 +83,8 @@ private:
     uint32_t PortWrite(const PortPath& path, uint16_t port, uint32_t value);
 
     bool MemoryAvailable(const MemoryPath& path) const;
+    std::optional<int32_t> EarlyMemoryResult(const MemoryPath& path, const void* buffer, uint32_t byteCount,
+                                             uint32_t unit) const;
     int32_t ReadPhysical(const MemoryPath& path, uint32_t physicalAddress, void* buffer, uint32_t byteCount,
                          uint32_t unit);
     int32_t WritePhysical(const MemoryPath& path, uint32_t physicalAddress, const void* buffer, uint32_t byteCount,
@@ -91,6 +94,10 @@ private:
     int32_t PlaceRecord(MappingTable& table, void* record);
     void* RecordAt(MappingTable& table, int32_t slot);
     void ReleaseSlot(MappingTable& table, int32_t slot);
+    bool ReleaseMapping(const MappingTable& table, const void* record);
+    bool KeepMapping(MappingTable& table, uint32_t address, uint32_t pageCount, int32_t* handle);
+    int32_t Unmap(MappingTable& table, int32_t handle);
+    void UnmapAll(MappingTable& table);
     int32_t MapPhysicalMemory95(uint32_t physicalAddress, uint32_t byteCount, void** address, int32_t* handle);
     int32_t UnMapPhysicalMemory95(int32_t handle);
     bool NtUnmapRequest(uint32_t address);

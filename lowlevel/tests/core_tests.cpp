@@ -3,6 +3,8 @@
 // the mapping table's handle sequence.
 #include "fake_channel.h"
 #include "hardware_access.h"
+#include "mapping_cases.h"
+#include "test_bytes.h"
 #include "test_heap.h"
 
 #include "zwtest.h"
@@ -17,16 +19,6 @@ using testing::ElementsAre;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes U32s(std::initializer_list<uint32_t> values)
-{
-    Bytes out;
-    for (uint32_t v : values)
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    return out;
-}
 
 // Port routines of the 9x path that record what they were asked.
 struct PortLog {
@@ -285,45 +277,18 @@ TEST(HardwareCore, TableCreationFailureRefusesTheMapAndIsRetried)
 
 TEST(HardwareCore, MappingHandleSequence)
 {
-    // Each step maps (M) or unmaps a handle (U n); the result is the handle
-    // that a map got, or what the unmap returned.
-    struct Step {
-        char op;
-        int32_t argument;
-        int32_t expected;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-    } cases[] = {
-        {"first two mappings", {{'M', 0, 1}, {'M', 0, 2}}},
-        {"an emptied first slot is reused", {{'M', 0, 1}, {'M', 0, 2}, {'U', 1, 1}, {'M', 0, 1}, {'M', 0, 3}}},
-        {"the highest empty slot is reused",
-         {{'M', 0, 1}, {'M', 0, 2}, {'M', 0, 3}, {'M', 0, 4}, {'U', 1, 1}, {'U', 2, 1}, {'M', 0, 2}, {'M', 0, 1}}},
-        {"unmapping the last slot removes it", {{'M', 0, 1}, {'M', 0, 2}, {'U', 2, 1}, {'M', 0, 2}}},
-        {"empty slots in front of the last stay",
-         {{'M', 0, 1}, {'M', 0, 2}, {'M', 0, 3}, {'U', 1, 1}, {'U', 2, 1}, {'U', 3, 1}, {'M', 0, 2}, {'M', 0, 1}, {'M', 0, 3}}},
-        {"invalid handles", {{'U', 1, 0}, {'M', 0, 1}, {'U', 0, 0}, {'U', -1, 0}, {'U', 2, 0}, {'U', 1, 1}, {'U', 1, 0}}},
-    };
     for (DWORD platform : {2u, 1u}) {
-        for (const Case& c : cases) {
+        for (const mappingcases::Case& c : mappingcases::Cases()) {
             Core core(platform);
-            uint32_t next = 0x10000;
-            for (size_t i = 0; i < c.steps.size(); ++i) {
-                const Step& s = c.steps[i];
-                if (s.op == 'M') {
-                    core.nt.AnswerU32(kMap, next);
-                    core.vxd.AnswerU32(8, next);
-                    void* address = nullptr;
-                    int32_t handle = 0;
-                    ASSERT_EQ(core.access.MapPhysicalMemory(0x5000, 0x100, &address, &handle), 1) << c.name << " " << i;
-                    EXPECT_EQ(handle, s.expected) << c.name << " step " << i << " platform " << platform;
-                    next += 0x10000;
-                } else {
-                    EXPECT_EQ(core.access.UnMapPhysicalMemory(s.argument), s.expected)
-                        << c.name << " step " << i << " platform " << platform;
-                }
-            }
+            auto map = [&](size_t step) {
+                core.nt.AnswerU32(kMap, 0x10000 * uint32_t(step + 1));
+                core.vxd.AnswerU32(8, 0x10000 * uint32_t(step + 1));
+                void* address = nullptr;
+                int32_t handle = 0;
+                return core.access.MapPhysicalMemory(0x5000, 0x100, &address, &handle) ? handle : 0;
+            };
+            auto unmap = [&](int32_t handle) { return core.access.UnMapPhysicalMemory(handle); };
+            EXPECT_EQ(mappingcases::Run(c, map, unmap), "") << "platform " << platform;
         }
     }
 }

@@ -1,6 +1,8 @@
 // hbrvxdWrapper.dll in the NT personality, against the test kernel driver
 // loaded by Wine's device host: every request observed in the driver's log.
 #include "driver_service.h"
+#include "mapping_cases.h"
+#include "test_bytes.h"
 #include "wrapper_api.h"
 
 #include "zwtest.h"
@@ -15,20 +17,9 @@ using testing::ElementsAre;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 Bytes In(const ZariredeLogEntry& e)
 {
     return Bytes(e.in, e.in + std::min<uint32_t>(e.inSize, ZARIREDE_MAX_LOGGED_BYTES));
-}
-
-Bytes U32s(std::initializer_list<uint32_t> values)
-{
-    Bytes out;
-    for (uint32_t v : values)
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    return out;
 }
 
 class NtDriver : public testing::Test {
@@ -214,38 +205,15 @@ TEST_F(NtDriver, MapAndUnmapRequests)
 
 TEST_F(NtDriver, MappingHandleSequence)
 {
-    // 'M' maps and expects the handle; 'U' unmaps a handle and expects the result.
-    struct Step {
-        char op;
-        int32_t value;
-        int32_t expected;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-    } cases[] = {
-        {"handles 1 and 2, then the emptied slot 1", {{'M', 0, 1}, {'M', 0, 2}, {'U', 1, 1}, {'M', 0, 1}}},
-        {"the highest empty slot first",
-         {{'M', 0, 1}, {'M', 0, 2}, {'M', 0, 3}, {'U', 1, 1}, {'U', 2, 1}, {'M', 0, 2}, {'M', 0, 1}, {'M', 0, 4}}},
-        {"the last slot goes", {{'M', 0, 1}, {'M', 0, 2}, {'U', 2, 1}, {'M', 0, 2}}},
-        {"empty slots in front of the last stay",
-         {{'M', 0, 1}, {'M', 0, 2}, {'U', 1, 1}, {'U', 2, 1}, {'M', 0, 1}, {'M', 0, 2}}},
-        {"invalid handles", {{'U', 1, 0}, {'M', 0, 1}, {'U', 0, 0}, {'U', -1, 0}, {'U', 2, 0}, {'U', 1, 1}, {'U', 1, 0}}},
-    };
-    for (const Case& c : cases) {
-        FreeLibrary(api.module);
+    for (const mappingcases::Case& c : mappingcases::Cases()) {
+        FreeLibrary(api.module); // a fresh table for each case
         ASSERT_TRUE(api.Load());
-        for (size_t i = 0; i < c.steps.size(); ++i) {
-            const Step& s = c.steps[i];
-            if (s.op == 'M') {
-                void* address = nullptr;
-                int32_t handle = 0;
-                ASSERT_EQ(api.Map(0x100000 + uint32_t(i) * 0x1000, 0x100, &address, &handle), 1) << c.name;
-                EXPECT_EQ(handle, s.expected) << c.name << ", step " << i;
-            } else {
-                EXPECT_EQ(api.Unmap(s.value), s.expected) << c.name << ", step " << i;
-            }
-        }
+        auto map = [&](size_t step) {
+            void* address = nullptr;
+            int32_t handle = 0;
+            return api.Map(0x100000 + uint32_t(step) * 0x1000, 0x100, &address, &handle) ? handle : 0;
+        };
+        EXPECT_EQ(mappingcases::Run(c, map, api.Unmap), "");
     }
 }
 

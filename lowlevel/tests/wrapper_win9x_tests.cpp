@@ -1,6 +1,7 @@
 // hbrvxdWrapper.dll in the Windows 9x personality: Wine runs a copy of this
 // program under a Windows 98 version setting, loads the VxD stand-in from
 // the program's folder and emulates the port instructions.
+#include "test_bytes.h"
 #include "version_children.h"
 #include "vxd_controls.h"
 #include "wrapper_api.h"
@@ -28,12 +29,10 @@ struct Vxd {
     bool Ready() const { return module && controls.Bound(); }
 };
 
-bool Bytes(const LoggedRequest& r, std::initializer_list<uint32_t> words)
+// The request's input begins with these u32 values.
+bool StartsWith(const LoggedRequest& r, std::initializer_list<uint32_t> words)
 {
-    std::vector<uint8_t> expected;
-    for (uint32_t w : words)
-        for (int i = 0; i < 4; ++i)
-            expected.push_back(uint8_t(w >> (8 * i)));
+    Bytes expected = U32s(words);
     return r.inSize >= expected.size() && std::memcmp(r.in, expected.data(), expected.size()) == 0;
 }
 
@@ -118,16 +117,16 @@ ZW_SCENARIO(win9x_memory)
     const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     ZW_REQUIRE(api.WriteEx(0x1230, data, 8, 4) == 1);
     LoggedRequest w = vxd.controls.At(1);
-    ZW_REQUIRE(w.code == 7 && w.inSize == 20 && Bytes(w, {0x1230, 8, 4}) && std::memcmp(w.in + 12, data, 8) == 0);
+    ZW_REQUIRE(w.code == 7 && w.inSize == 20 && StartsWith(w, {0x1230, 8, 4}) && std::memcmp(w.in + 12, data, 8) == 0);
     ZW_REQUIRE(w.outSize == 0 && !w.hadOutBuffer);
 
     uint8_t back[8] = {};
     ZW_REQUIRE(api.ReadEx(0x1230, back, 8, 2) == 1 && std::memcmp(back, data, 8) == 0);
     LoggedRequest r = vxd.controls.At(2);
-    ZW_REQUIRE(r.code == 6 && r.inSize == 12 && Bytes(r, {0x1230, 8, 2}) && r.outSize == 8 && r.hadOutBuffer);
+    ZW_REQUIRE(r.code == 6 && r.inSize == 12 && StartsWith(r, {0x1230, 8, 2}) && r.outSize == 8 && r.hadOutBuffer);
     ZW_REQUIRE(api.Read(0x1231, back, 3) == 1 && std::memcmp(back, data + 1, 3) == 0);
-    ZW_REQUIRE(Bytes(vxd.controls.At(3), {0x1231, 3, 1}));
-    ZW_REQUIRE(api.Write(0x1240, data, 5) == 1 && Bytes(vxd.controls.At(4), {0x1240, 5, 1}));
+    ZW_REQUIRE(StartsWith(vxd.controls.At(3), {0x1231, 3, 1}));
+    ZW_REQUIRE(api.Write(0x1240, data, 5) == 1 && StartsWith(vxd.controls.At(4), {0x1240, 5, 1}));
 
     // Refused before any request.
     ZW_REQUIRE(api.ReadEx(0, nullptr, 0, 3) == 1);
@@ -153,17 +152,17 @@ ZW_SCENARIO(win9x_mapping)
     ZW_REQUIRE(api.Map(160 * 4096 + 16, 0, &address, &handle) == 0 && vxd.controls.LogCount() == 1);
     ZW_REQUIRE(api.Map(160 * 4096 + 16, 4096, &address, &handle) == 1 && handle == 1);
     LoggedRequest map = vxd.controls.At(1);
-    ZW_REQUIRE(map.code == 8 && map.inSize == 8 && Bytes(map, {160, 2}) && map.outSize == 4 && map.hadOutBuffer);
+    ZW_REQUIRE(map.code == 8 && map.inSize == 8 && StartsWith(map, {160, 2}) && map.outSize == 4 && map.hadOutBuffer);
     ZW_REQUIRE(reinterpret_cast<uintptr_t>(address) == map.answer + 16);
 
     ZW_REQUIRE(api.Map(0x2000, 4096, &address, &handle) == 1 && handle == 2);
-    ZW_REQUIRE(Bytes(vxd.controls.At(2), {2, 1}));
+    ZW_REQUIRE(StartsWith(vxd.controls.At(2), {2, 1}));
     ZW_REQUIRE(api.Map(0x2FFF, 2, &address, &handle) == 1 && handle == 3);
-    ZW_REQUIRE(Bytes(vxd.controls.At(3), {2, 2}));
+    ZW_REQUIRE(StartsWith(vxd.controls.At(3), {2, 2}));
 
     ZW_REQUIRE(api.Unmap(1) == 1);
     LoggedRequest unmap = vxd.controls.At(4);
-    ZW_REQUIRE(unmap.code == 9 && unmap.inSize == 8 && Bytes(unmap, {map.answer, 2}) && unmap.outSize == 0);
+    ZW_REQUIRE(unmap.code == 9 && unmap.inSize == 8 && StartsWith(unmap, {map.answer, 2}) && unmap.outSize == 0);
     ZW_REQUIRE(api.Unmap(1) == 0 && api.Unmap(0) == 0 && api.Unmap(4) == 0);
     ZW_REQUIRE(vxd.controls.LogCount() == 5);
     ZW_REQUIRE(api.Map(0x1000, 1, &address, &handle) == 1 && handle == 1);
@@ -242,49 +241,28 @@ protected:
 
 } // namespace
 
-TEST_F(Win9xPersonality, VxdLoadsWithTheScanCodesOfTabAndEsc)
+TEST_F(Win9xPersonality, ScenariosAndTheirDebuggerTexts)
 {
     ASSERT_FALSE(win98.empty());
-    Outcome o = Run(win98, "win9x_startup");
-    EXPECT_EQ(o.exitCode, 0);
-    EXPECT_TRUE(o.debugOutput.empty());
-}
-
-TEST_F(Win9xPersonality, PortsGoThroughTheProcessorInstructions)
-{
-    Outcome o = Run(win98, "win9x_ports");
-    EXPECT_EQ(o.exitCode, 0);
-    EXPECT_TRUE(o.debugOutput.empty());
-}
-
-TEST_F(Win9xPersonality, InterruptsOffAndOn)
-{
-    Outcome o = Run(win98, "win9x_interrupts");
-    EXPECT_EQ(o.exitCode, 0);
-    EXPECT_THAT(o.debugOutput, ElementsAre("DeviceIoControl returns FALSE in _DisableInterrupts\n",
-                                           "DeviceIoControl returns FALSE in _EnableInterrupts\n"));
-}
-
-TEST_F(Win9xPersonality, PhysicalMemoryRequests)
-{
-    Outcome o = Run(win98, "win9x_memory");
-    EXPECT_EQ(o.exitCode, 0);
-    EXPECT_THAT(o.debugOutput, ElementsAre("DeviceIoControl returns FALSE in ReadFromPhysicalMemoryEx95\n",
-                                           "DeviceIoControl returns FALSE in WriteToPhysicalMemoryEx95\n"));
-}
-
-TEST_F(Win9xPersonality, MappingArithmetic)
-{
-    Outcome o = Run(win98, "win9x_mapping");
-    EXPECT_EQ(o.exitCode, 0);
-    EXPECT_TRUE(o.debugOutput.empty());
-}
-
-TEST_F(Win9xPersonality, VxdRefusingItsInitialisation)
-{
-    Outcome o = Run(win98, "win9x_vxd_refuses_init");
-    EXPECT_EQ(o.exitCode, 0);
-    EXPECT_THAT(o.debugOutput, ElementsAre("failed to initialize hbr win95 VxD"));
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"win9x_startup", {}},
+        {"win9x_ports", {}},
+        {"win9x_interrupts",
+         {"DeviceIoControl returns FALSE in _DisableInterrupts\n", "DeviceIoControl returns FALSE in _EnableInterrupts\n"}},
+        {"win9x_memory",
+         {"DeviceIoControl returns FALSE in ReadFromPhysicalMemoryEx95\n",
+          "DeviceIoControl returns FALSE in WriteToPhysicalMemoryEx95\n"}},
+        {"win9x_mapping", {}},
+        {"win9x_vxd_refuses_init", {"failed to initialize hbr win95 VxD"}},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(win98, c.scenario);
+        EXPECT_EQ(o.exitCode, 0) << c.scenario << " (the exit code is the failed line)";
+        EXPECT_EQ(o.debugOutput, c.texts) << c.scenario;
+    }
 }
 
 TEST_F(Win9xPersonality, VxdMissing)
