@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build python3 dpkg-dev
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix mingw-w64-tools
+  mingw-w64-i686-dev
   googletest
   wine wine32 xvfb xauth
   clang lld
