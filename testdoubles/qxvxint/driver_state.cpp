@@ -15,8 +15,16 @@ struct Script {
     int16_t status = 0;        // for every call once the queue is empty
 };
 
+struct Hook {
+    std::string entry;
+    int32_t callsLeft;          // runs at the call that brings this to 0
+    void (*fn)(void* context);
+    void* context;
+};
+
 struct State {
     std::vector<Call> log;
+    std::vector<Hook> hooks;
     std::map<std::string, Script> scripts;
     uint32_t junk = 0x5AA5;
 };
@@ -80,6 +88,7 @@ uint32_t Dispatch(const char* entry, int count, const uint32_t* args)
     std::copy(args, args + count, call.args);
     int16_t status;
     Behaviour behaviour = nullptr;
+    Hook due{};
     {
         std::lock_guard guard(StateLock());
         State& s = TheState();
@@ -88,7 +97,16 @@ uint32_t Dispatch(const char* entry, int count, const uint32_t* args)
         auto it = Behaviours().find(entry);
         if (it != Behaviours().end())
             behaviour = it->second;
+        for (auto h = s.hooks.begin(); h != s.hooks.end(); ++h) {
+            if (h->entry == entry && --h->callsLeft == 0) {
+                due = *h;
+                s.hooks.erase(h);
+                break;
+            }
+        }
     }
+    if (due.fn)
+        due.fn(due.context);   // on the caller's thread, before the entry answers
     return behaviour ? behaviour(call, status) : StatusWord(status);
 }
 
@@ -161,13 +179,23 @@ QXDBL_EXPORT int32_t QxDblLastArgs(const char* entry, uint32_t* args)
     return -1;
 }
 
-// Forgets the log, the scripts and the installed handlers.
+// At the nth call from now of the entry, fn(context) runs on the calling
+// thread before the entry does its work and returns.
+QXDBL_EXPORT void QxDblHookCall(const char* entry, int32_t nth, void (*fn)(void*), void* context)
+{
+    std::lock_guard guard(StateLock());
+    if (nth > 0 && fn)
+        TheState().hooks.push_back({entry, nth, fn, context});
+}
+
+// Forgets the log, the scripts, the hooks and the installed handlers.
 QXDBL_EXPORT void QxDblReset()
 {
     {
         std::lock_guard guard(StateLock());
         TheState().log.clear();
         TheState().scripts.clear();
+        TheState().hooks.clear();
     }
     qxdbl::ResetEvents();
 }

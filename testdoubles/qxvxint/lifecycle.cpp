@@ -29,16 +29,23 @@ public:
 
     void Start()
     {
-        std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
         if (running_)
             return;
         stop_ = false;
         stopped_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        started_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         HANDLE thread = CreateThread(nullptr, 0, &DeliveryThread::Main, this, 0, &threadId_);
         if (thread) {
+            // The thread is up (past its start-up) when the driver is open.
+            guard.unlock();
+            WaitForSingleObject(started_, 10000);
+            guard.lock();
             CloseHandle(thread);
             running_ = true;
         }
+        CloseHandle(started_);
+        started_ = nullptr;
     }
 
     void Stop()
@@ -87,6 +94,7 @@ private:
     {
         std::unique_lock guard(lock_);
         HANDLE stopped = stopped_;
+        SetEvent(started_);
         for (;;) {
             wake_.wait(guard, [&] { return stop_ || !queue_.empty(); });
             if (stop_)
@@ -116,6 +124,7 @@ private:
     bool running_ = false;
     bool stop_ = false;
     HANDLE stopped_ = nullptr;
+    HANDLE started_ = nullptr;
     DWORD threadId_ = 0;
 };
 

@@ -52,6 +52,11 @@ public:
         }
         return log;
     }
+    // At the nth call from now of the entry, fn(context) runs on the calling thread first.
+    void HookCall(const char* entry, int32_t nth, void (*fn)(void*), void* context) const
+    {
+        Get<void (*)(const char*, int32_t, void (*)(void*), void*)>("QxDblHookCall")(entry, nth, fn, context);
+    }
     void Reset() const { Get<void (*)()>("QxDblReset")(); }
     bool IsOpen() const { return Get<int32_t (*)()>("QxDblIsOpen")() != 0; }
     DWORD DeliveryThreadId() const { return Get<uint32_t (*)()>("QxDblDeliveryThreadId")(); }

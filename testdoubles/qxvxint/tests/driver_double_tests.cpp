@@ -70,7 +70,7 @@ const char* const kControls[] = {
     "QxDblScriptStatus", "QxDblCallCount", "QxDblCallLogSize", "QxDblCallAt", "QxDblLastArgs",
     "QxDblReset", "QxDblHandler", "QxDblIsOpen", "QxDblDeliveryThreadId", "QxDblBusErrorCounter",
     "QxDblSetBusErrorCounter", "QxDblRaise", "QxDblStartProducers", "QxDblGrantCredit",
-    "QxDblJoinProducers", "QxDblUndelivered",
+    "QxDblJoinProducers", "QxDblUndelivered", "QxDblHookCall",
 };
 
 HMODULE LoadDouble()
@@ -210,6 +210,26 @@ TEST(DriverDouble, HandlersRunOnTheDeliveryThreadWithTheirArgumentLists)
 
     Call(module, "d_CloseVXIlibrary", {});
     EXPECT_EQ(driver.Handler(6), 0u) << "close forgets the handlers";
+}
+
+void CountCall(void* context)
+{
+    ++*static_cast<int*>(context);
+}
+
+TEST(DriverDouble, HookRunsAtTheNthCallOnTheCallingThread)
+{
+    HMODULE module = LoadDouble();
+    DriverDouble driver(module);
+    driver.Reset();
+    int runs = 0;
+    driver.HookCall("WSclr", 2, &CountCall, &runs);
+    Call(module, "WSclr", {1});
+    EXPECT_EQ(runs, 0);
+    Call(module, "WSclr", {1});
+    EXPECT_EQ(runs, 1);
+    Call(module, "WSclr", {1});
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(DriverDouble, ProducerThreadsRaiseEveryNumberedEvent)
