@@ -105,12 +105,6 @@ ZW_SCENARIO(CloseReportsTheDriversCloseStatus)
     return 0;
 }
 
-TEST(ErrorClusters, PollReportsInTheCallersGroup)
-{
-    EXPECT_EQ(zwtest::RunScenario("PollReportsInTheCallersGroup"), 0);
-}
+VXI_SCENARIO_TESTS(ErrorClusters,
+    "PollReportsInTheCallersGroup", "CloseReportsTheDriversCloseStatus");
 
-TEST(ErrorClusters, CloseReportsTheDriversCloseStatus)
-{
-    EXPECT_EQ(zwtest::RunScenario("CloseReportsTheDriversCloseStatus"), 0);
-}

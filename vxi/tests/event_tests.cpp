@@ -272,11 +272,12 @@ ZW_SCENARIO(RefusedCallbackArmsNothing)
     return 0;
 }
 
-TEST(Events, EveryKindReachesThePoll) { EXPECT_EQ(zwtest::RunScenario("EveryKindReachesThePoll"), 0); }
-TEST(Events, OldestMatchingEventFirst) { EXPECT_EQ(zwtest::RunScenario("OldestMatchingEventFirst"), 0); }
-TEST(Events, FullQueueDropsTheSixtyFirst) { EXPECT_EQ(zwtest::RunScenario("FullQueueDropsTheSixtyFirst"), 0); }
-TEST(Events, ArmedSlotsFireOnce) { EXPECT_EQ(zwtest::RunScenario("ArmedSlotsFireOnce"), 0); }
-TEST(Events, PollDisarmsOnlyItsOwnOccurrence) { EXPECT_EQ(zwtest::RunScenario("PollDisarmsOnlyItsOwnOccurrence"), 0); }
-TEST(Events, ReleaseClearsTheSlots) { EXPECT_EQ(zwtest::RunScenario("ReleaseClearsTheSlots"), 0); }
-TEST(Events, PollWithIncomingErrorDoesNothing) { EXPECT_EQ(zwtest::RunScenario("PollWithIncomingErrorDoesNothing"), 0); }
-TEST(Events, RefusedCallbackArmsNothing) { EXPECT_EQ(zwtest::RunScenario("RefusedCallbackArmsNothing"), 0); }
+VXI_SCENARIO_TESTS(Events,
+    "EveryKindReachesThePoll",
+    "OldestMatchingEventFirst",
+    "FullQueueDropsTheSixtyFirst",
+    "ArmedSlotsFireOnce",
+    "PollDisarmsOnlyItsOwnOccurrence",
+    "ReleaseClearsTheSlots",
+    "PollWithIncomingErrorDoesNothing",
+    "RefusedCallbackArmsNothing");

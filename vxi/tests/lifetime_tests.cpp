@@ -269,15 +269,16 @@ ZW_SCENARIO(MissingDriverLibraryIsRetried)
     return 0;
 }
 
-TEST(Lifetime, VersionTakesTheProgramsReference) { EXPECT_EQ(zwtest::RunScenario("VersionTakesTheProgramsReference"), 0); }
-TEST(Lifetime, CloseAsFirstCallHasNoReference) { EXPECT_EQ(zwtest::RunScenario("CloseAsFirstCallHasNoReference"), 0); }
-TEST(Lifetime, ReferencesAcrossPrograms) { EXPECT_EQ(zwtest::RunScenario("ReferencesAcrossPrograms"), 0); }
-TEST(Lifetime, CloseWithIncomingError) { EXPECT_EQ(zwtest::RunScenario("CloseWithIncomingError"), 0); }
-TEST(Lifetime, RacingFirstCallsOpenTheDriverOnce) { EXPECT_EQ(zwtest::RunScenario("RacingFirstCallsOpenTheDriverOnce"), 0); }
-TEST(Lifetime, WaitEndsWhenNobodyTakesTheReference) { EXPECT_EQ(zwtest::RunScenario("WaitEndsWhenNobodyTakesTheReference"), 0); }
-TEST(Lifetime, FailedSetupLeavesNothingBehind) { EXPECT_EQ(zwtest::RunScenario("FailedSetupLeavesNothingBehind"), 0); }
-TEST(Lifetime, UnloadWithReferenceHeld) { EXPECT_EQ(zwtest::RunScenario("UnloadWithReferenceHeld"), 0); }
-TEST(Lifetime, UnloadWithoutAnyCallCallsNoEngine) { EXPECT_EQ(zwtest::RunScenario("UnloadWithoutAnyCall"), 0); }
+VXI_SCENARIO_TESTS(Lifetime,
+    "VersionTakesTheProgramsReference",
+    "CloseAsFirstCallHasNoReference",
+    "ReferencesAcrossPrograms",
+    "CloseWithIncomingError",
+    "RacingFirstCallsOpenTheDriverOnce",
+    "WaitEndsWhenNobodyTakesTheReference",
+    "FailedSetupLeavesNothingBehind",
+    "UnloadWithReferenceHeld",
+    "UnloadWithoutAnyCall");
 
 TEST(Lifetime, ProcessExitCallsNoDriver)
 {

@@ -120,3 +120,10 @@ inline DriverDouble Driver()
 }
 
 } // namespace vxitest
+
+// One test per scenario of the list, each run in a fresh process.
+#define VXI_SCENARIO_TESTS(suite, ...)                                                     \
+    class suite##Scenario : public testing::TestWithParam<const char*> {};                \
+    TEST_P(suite##Scenario, Passes) { EXPECT_EQ(zwtest::RunScenario(GetParam()), 0); }  \
+    INSTANTIATE_TEST_SUITE_P(suite, suite##Scenario, testing::Values(__VA_ARGS__),       \
+                             [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); })
