@@ -156,6 +156,34 @@ ZW_SCENARIO(RacingFirstCallsOpenTheDriverOnce)
     return 0;
 }
 
+// Racing first calls while the driver refuses to open: none waits forever,
+// none reports success, and nothing stays registered.
+ZW_SCENARIO(RacingFirstCallsWhenSetupFails)
+{
+    Library lib;
+    ZW_REQUIRE(lib.Load());
+    ZW_REQUIRE(LoadLibraryA("qxvxint.dll") != nullptr);
+    Driver().ScriptStatus("d_InitVXIlibrary", -5, 0);
+    std::atomic<bool> go{false};
+    std::atomic<int> fortyAndUntouched{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            Cluster cluster(0, 7, "kept");
+            while (!go)
+                std::this_thread::yield();
+            if (lib.init(&cluster) == 40 && cluster.Is(0, 7, "kept"))
+                ++fortyAndUntouched;
+        });
+    go = true;
+    for (auto& t : threads)
+        t.join();
+    ZW_REQUIRE(fortyAndUntouched == 8);
+    ZW_REQUIRE(!Driver().IsOpen());
+    ZW_REQUIRE(Engine().EndProgram() == 0);
+    return 0;
+}
+
 // The program's registration is in place but its references are gone:
 // the first-reference wait ends instead of spinning.
 ZW_SCENARIO(WaitEndsWhenNobodyTakesTheReference)
@@ -275,6 +303,7 @@ VXI_SCENARIO_TESTS(Lifetime,
     "ReferencesAcrossPrograms",
     "CloseWithIncomingError",
     "RacingFirstCallsOpenTheDriverOnce",
+    "RacingFirstCallsWhenSetupFails",
     "WaitEndsWhenNobodyTakesTheReference",
     "FailedSetupLeavesNothingBehind",
     "UnloadWithReferenceHeld",
