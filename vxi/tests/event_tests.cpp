@@ -162,6 +162,8 @@ ZW_SCENARIO(ArmedSlotsFireOnce)
 
     // -1 arms every signal slot; each slot fires once.
     ZW_REQUIRE(lib.Poll(7, -1, 0x400c, out) == -1);
+    std::vector<uint32_t> setter = driver.LastArgs("SetSignalHandler");
+    ZW_REQUIRE(setter.size() == 2 && setter[0] == 0xFFFF && setter[1] == driver.Handler(12) && setter[1] != 0);
     ZW_REQUIRE(driver.Raise(12, 0x0102) == 1 && engine.OccurCount(7) == 1);
     ZW_REQUIRE(driver.Raise(12, 0x0302) == 1 && engine.OccurCount(7) == 1);   // slot 2 again
     ZW_REQUIRE(driver.Raise(12, 0x0003) == 1 && engine.OccurCount(7) == 2);
