@@ -1,0 +1,31 @@
+// The engine's error cluster as this library writes it, and the setter that
+// turns a driver status into the cluster's code for a function group.
+#pragma once
+
+#include "zwrt_api.h"
+
+#include <cstdint>
+
+namespace zwvxi {
+
+#pragma pack(push, 1)
+struct HostErrorCluster {
+    uint8_t status;          // 1: holds an error
+    int32_t code;
+    HostStringHandle source;
+};
+#pragma pack(pop)
+static_assert(sizeof(HostErrorCluster) == 9);
+
+// Writes the code (status + or - (group + 30) * 100, in 16-bit arithmetic)
+// and, for a negative code, the error flag and the source text; returns the code.
+int16_t SetErrorCluster(int16_t status, int16_t group, const char* source, HostErrorCluster* cluster);
+
+// True when the cluster's source text is exactly the text.
+bool SourceIs(const HostErrorCluster* cluster, const char* text);
+
+// Replaces a host string's text (no terminator); false, with the string
+// left as it was, when the engine cannot resize it.
+bool WriteHostString(HostStringHandle string, const void* bytes, int32_t count);
+
+} // namespace zwvxi

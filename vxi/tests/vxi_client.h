@@ -1,0 +1,129 @@
+// The library as a Zorwell program calls it: zwVXI.dll loaded by name, its
+// exports, and error clusters made of the engine's own handles. The test
+// executable is the engine (it carries the engine double's services).
+#pragma once
+
+#include "qxvxint_controls.h"
+#include "zwrt_api.h"
+#include "zwrt_controls.h"
+#include "zwtest.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vxitest {
+
+#pragma pack(push, 1)
+struct ErrorCluster {
+    uint8_t status;
+    int32_t code;
+    HostStringHandle source;
+};
+#pragma pack(pop)
+static_assert(sizeof(ErrorCluster) == 9);
+
+// A host string with a text (no terminator).
+inline HostStringHandle NewString(const std::string& text)
+{
+    auto h = reinterpret_cast<HostStringHandle>(DSNewHandle(static_cast<int32_t>(text.size()) + 4));
+    (*h)->cnt = static_cast<int32_t>(text.size());
+    std::memcpy((*h)->str, text.data(), text.size());
+    return h;
+}
+
+inline std::string Text(HostStringHandle h)
+{
+    return std::string(reinterpret_cast<const char*>((*h)->str), static_cast<size_t>((*h)->cnt));
+}
+
+inline int32_t BlockSize(HostStringHandle h)
+{
+    return AZGetHandleSize(reinterpret_cast<HostHandle>(h));
+}
+
+// An error cluster that owns its source string.
+struct Cluster {
+    ErrorCluster c;
+    explicit Cluster(uint8_t status = 0, int32_t code = 0, const std::string& source = "")
+        : c{status, code, NewString(source)} {}
+    ~Cluster() { DSDisposeHandle(reinterpret_cast<HostHandle>(c.source)); }
+    Cluster(const Cluster&) = delete;
+    Cluster& operator=(const Cluster&) = delete;
+    ErrorCluster* operator&() { return &c; }
+    std::string Source() const { return Text(c.source); }
+    bool Is(uint8_t status, int32_t code, const std::string& source) const
+    {
+        return c.status == status && c.code == code && Source() == source;
+    }
+};
+
+using InitFn = int16_t (*)(ErrorCluster*);
+using CloseFn = int16_t (*)(ErrorCluster*);
+using VersionFn = int16_t (*)(int32_t*, HostStringHandle, ErrorCluster*);
+using PollFn = int32_t (*)(int32_t*, int32_t*, uint16_t*, void*, int16_t*, const char*, ErrorCluster*);
+
+struct Library {
+    HMODULE module = nullptr;
+    InitFn init = nullptr;
+    CloseFn close = nullptr;
+    VersionFn version = nullptr;
+    PollFn pollHandler = nullptr;
+
+    bool Load()
+    {
+        module = LoadLibraryA("zwVXI.dll");
+        if (!module)
+            return false;
+        init = zwtest::ProcAs<InitFn>(module, "fInitVXIlibrary");
+        close = zwtest::ProcAs<CloseFn>(module, "fCloseVXIlibrary");
+        version = zwtest::ProcAs<VersionFn>(module, "fGetVersionZWSB");
+        pollHandler = zwtest::ProcAs<PollFn>(module, "fPollHandler");
+        return init && close && version && pollHandler;
+    }
+
+    // fPollHandler with its arguments by value.
+    int32_t Poll(int32_t occurrence, int32_t selector, uint16_t kind, void* out, int16_t group,
+                 const char* source, ErrorCluster* cluster) const
+    {
+        return pollHandler(&occurrence, &selector, &kind, out, &group, source, cluster);
+    }
+    // A poll with a fresh cluster; the payload lands in out.
+    int32_t Poll(int32_t occurrence, int32_t selector, uint16_t kind, void* out) const
+    {
+        Cluster cluster;
+        return Poll(occurrence, selector, kind, out, 9, "Poll", &cluster);
+    }
+    // Takes a reference the way any first call of a program does.
+    int16_t Touch() const
+    {
+        Cluster cluster;
+        int32_t v = 0;
+        HostStringHandle text = NewString("");
+        int16_t r = version(&v, text, &cluster);
+        DSDisposeHandle(reinterpret_cast<HostHandle>(text));
+        return r;
+    }
+};
+
+inline EngineDouble Engine()
+{
+    return EngineDouble(GetModuleHandleA(nullptr));
+}
+
+inline DriverDouble Driver()
+{
+    return DriverDouble::Loaded();
+}
+
+} // namespace vxitest
+
+// One test per scenario of the list, each run in a fresh process.
+#define VXI_SCENARIO_TESTS(suite, ...)                                                     \
+    class suite##Scenario : public testing::TestWithParam<const char*> {};                \
+    TEST_P(suite##Scenario, Passes) { EXPECT_EQ(zwtest::RunScenario(GetParam()), 0); }  \
+    INSTANTIATE_TEST_SUITE_P(suite, suite##Scenario, testing::Values(__VA_ARGS__),       \
+                             [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); })
