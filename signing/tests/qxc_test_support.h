@@ -1,0 +1,61 @@
+// Helpers of the QXCrypt tests: files, a work directory per test, and the
+// library's field encodings written out independently of the library.
+#pragma once
+
+#include "qxcrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace qxctest {
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+void MakeDir(const std::string& path);
+void RemoveTree(const std::string& path);
+// Sets the file's last-write time (FILETIME units) so that a change shows.
+void SetLastWrite(const std::string& path, uint64_t fileTime);
+uint64_t LastWrite(const std::string& path);
+
+// Encodings as the file formats define them.
+std::string Dec(int32_t value);                   // 11 bytes
+std::string Magic(const std::string& text);       // 30 bytes
+std::string Field(const std::string& content);    // count, then content
+std::string Certificate(const std::string& publicKeyHex, const std::string& coInfo, int32_t time);
+
+// The test root signer the library is built with (qxc-data beside the tests).
+std::string DataDir();
+std::string RootPublicKeyHex();
+std::string RootCoInfo();
+std::string RootPrivateKeyPath();
+
+struct SignerFiles {
+    std::string privateKeyPath;
+    std::string certificatePath; // keysDir\name.percert
+    std::string certificate;
+    std::string coInfo;
+};
+
+// A fresh work directory, an empty key store and the temporary directory
+// set to dir\tmp for every test.
+class QxcTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string Path(const std::string& name) const { return dir_ + "\\" + name; }
+    std::string TmpDir() const { return dir_ + "\\tmp"; }
+    // A new signer: a personal private key file split into key and certificate.
+    // The certificate goes to keysDir (created when missing).
+    SignerFiles NewSigner(const std::string& name, const std::string& coInfo, const std::string& keysDir);
+    // Writes content to a file and signs it; the signed bytes.
+    std::string SignedFile(const std::string& name, const std::string& content, const SignerFiles& signer,
+                           int value = 7);
+
+    std::string dir_;
+};
+
+} // namespace qxctest
