@@ -9,6 +9,7 @@ packages=(
   googletest
   wine wine32 xvfb xauth
   clang lld
+  llvm python3-cryptography
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -42,7 +42,10 @@ TEST_F(MsvcCaller, RunsEveryExportThroughTheMicrosoftNames)
     char previous[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
-    auto child = zwtest::ChildProcess::Start("\"" + zwtest::ExeDir() + "\\qxc_msvc_caller.exe\"");
+    std::string command = zwtest::ExeDir() + "\\qxc_msvc_caller.exe";
+    command.insert(command.begin(), '"');
+    command.push_back('"');
+    auto child = zwtest::ChildProcess::Start(command);
     SetCurrentDirectoryA(previous);
     ASSERT_TRUE(child->Started());
     EXPECT_EQ(child->Wait(60000), std::optional<DWORD>(0));

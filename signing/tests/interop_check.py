@@ -6,7 +6,7 @@ import sys
 from pathlib import Path
 
 from cryptography.exceptions import InvalidSignature
-from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import padding, rsa
 
 
@@ -76,9 +76,16 @@ def main():
     out = Path(sys.argv[1])
     verify_signed(out / "signed.bin")
     verify_signed(out / "byroot.bin")
-    check_key_text((out / "pair.pub").read_text())
-    private = (out / "pair.priv").read_text()
-    assert all(c in "0123456789ABCDEF" for c in private)
+    public = check_key_text((out / "pair.pub").read_text())
+    private_text = (out / "pair.priv").read_text()
+    assert all(c in "0123456789ABCDEF" for c in private_text), "private key text is not upper-case hex"
+    der = bytes.fromhex(private_text)
+    tag, body, end = der_item(der, 0)
+    assert tag == 0x30 and end == len(der)
+    tag, version, _ = der_item(body, 0)
+    assert tag == 0x02 and version == b"\0", "not a PKCS #1 RSAPrivateKey of version 0"
+    private = serialization.load_der_private_key(der, password=None)
+    assert private.public_key().public_numbers() == public.public_numbers(), "the pair does not match"
     print("independent verification passed")
 
 
