@@ -75,7 +75,8 @@ def verify_signed(path, expected_key=None):
 def main():
     out = Path(sys.argv[1])
     verify_signed(out / "signed.bin")
-    verify_signed(out / "byroot.bin")
+    if (out / "byroot.bin").exists():
+        verify_signed(out / "byroot.bin")
     public = check_key_text((out / "pair.pub").read_text())
     private_text = (out / "pair.priv").read_text()
     assert all(c in "0123456789ABCDEF" for c in private_text), "private key text is not upper-case hex"

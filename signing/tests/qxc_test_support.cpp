@@ -101,9 +101,9 @@ std::string DataDir()
 
 namespace {
 
-std::string SignerFileLine(bool key)
+std::string SignerFileLine(bool key, const char* file = "root-signer.txt")
 {
-    std::string text = ReadFile(DataDir() + "\\test-root-signer.txt");
+    std::string text = ReadFile(DataDir() + "\\" + file);
     std::string out;
     for (char c : text)
         if (c != '\r')
@@ -124,6 +124,11 @@ std::string RootPublicKeyHex()
 std::string RootCoInfo()
 {
     return SignerFileLine(false);
+}
+
+bool BuiltWithTestRootSigner()
+{
+    return SignerFileLine(true) == SignerFileLine(true, "test-root-signer.txt");
 }
 
 std::string RootPrivateKeyPath()

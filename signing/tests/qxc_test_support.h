@@ -26,11 +26,16 @@ std::string Magic(const std::string& text);       // 30 bytes
 std::string Field(const std::string& content);    // count, then content
 std::string Certificate(const std::string& publicKeyHex, const std::string& coInfo, int32_t time);
 
-// The test root signer the library is built with (qxc-data beside the tests).
+// The root signer the library is built with (qxc-data beside the tests).
 std::string DataDir();
 std::string RootPublicKeyHex();
 std::string RootCoInfo();
-std::string RootPrivateKeyPath();
+std::string RootPrivateKeyPath(); // of the test root signer
+// False for a build with another root signer: then nothing can sign as it.
+bool BuiltWithTestRootSigner();
+#define QXC_REQUIRE_TEST_ROOT_SIGNER()                                                   \
+    if (!::qxctest::BuiltWithTestRootSigner())                                           \
+    GTEST_SKIP() << "built with another root signer"
 
 struct SignerFiles {
     std::string privateKeyPath;

@@ -256,6 +256,7 @@ TEST_F(Signing, ValidatedPathIsAnsweredWhileTheFileIsUnchanged)
 
 TEST_F(Signing, BuiltInRootSignerValidatesAfterLoading)
 {
+    QXC_REQUIRE_TEST_ROOT_SIGNER();
     const std::string rootCertificate = Certificate(RootPublicKeyHex(), RootCoInfo(), 975566963);
     WriteFile(Path("root.cert"), rootCertificate);
     const std::string file = Path("r.bin");
@@ -278,6 +279,7 @@ TEST_F(Signing, BuiltInRootSignerValidatesAfterLoading)
 
 TEST_F(Signing, CertificateWithTheRootCoInfoReplacesTheBuiltInKey)
 {
+    QXC_REQUIRE_TEST_ROOT_SIGNER();
     // The directory's certificate carries the root CoInfo with Alice's key.
     const std::string aliceKey = alice_.certificate.substr(41, 276);
     const std::string dir = Path("rootdir");
@@ -487,6 +489,8 @@ TEST_F(Signing, WritesFilesForAnIndependentVerifier)
     WriteFile(out + "\\signed.bin", SignedFile("i.bin", Content(5000), alice_, 12345));
     WriteFile(out + "\\alice.percert", alice_.certificate);
     ASSERT_EQ(QXCGenerateQXKeyPair((out + "\\pair.priv").c_str(), (out + "\\pair.pub").c_str()), QXC_OK);
+    if (!BuiltWithTestRootSigner())
+        return;
     WriteFile(out + "\\byroot.bin", Content(100));
     WriteFile(Path("root.cert"), Certificate(RootPublicKeyHex(), RootCoInfo(), 1));
     ASSERT_EQ(QXCSignFile((out + "\\byroot.bin").c_str(), RootPrivateKeyPath().c_str(), Path("root.cert").c_str(), 0),
