@@ -46,22 +46,25 @@ std::string SeedDigits()
     return digits;
 }
 
-CryptoPP::RSA::PrivateKey DecodePrivateKey(std::string_view hex)
+// A key from the hex text of its PKCS #1 encoding.
+template <typename Key, typename Decode>
+Key DecodeKey(std::string_view hex, Decode decode)
 {
     const std::string der = HexDecode(hex);
     CryptoPP::StringSource source(der, true);
-    CryptoPP::RSA::PrivateKey key;
-    key.BERDecodePrivateKey(source, false, source.MaxRetrievable());
+    Key key;
+    (key.*decode)(source, false, source.MaxRetrievable());
     return key;
+}
+
+CryptoPP::RSA::PrivateKey DecodePrivateKey(std::string_view hex)
+{
+    return DecodeKey<CryptoPP::RSA::PrivateKey>(hex, &CryptoPP::RSA::PrivateKey::BERDecodePrivateKey);
 }
 
 CryptoPP::RSA::PublicKey DecodePublicKey(std::string_view hex)
 {
-    const std::string der = HexDecode(hex);
-    CryptoPP::StringSource source(der, true);
-    CryptoPP::RSA::PublicKey key;
-    key.BERDecodePublicKey(source, false, source.MaxRetrievable());
-    return key;
+    return DecodeKey<CryptoPP::RSA::PublicKey>(hex, &CryptoPP::RSA::PublicKey::BERDecodePublicKey);
 }
 
 } // namespace
