@@ -39,14 +39,14 @@ TEST_F(MsvcCaller, RunsEveryExportThroughTheMicrosoftNames)
 {
     WriteFile(Path("data.bin"), "content of the caller's file");
     MakeDir(Path("keys"));
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
     std::string command = zwtest::ExeDir() + "\\qxc_msvc_caller.exe";
     command.insert(command.begin(), '"');
     command.push_back('"');
-    auto child = zwtest::ChildProcess::Start(command);
-    SetCurrentDirectoryA(previous);
+    std::unique_ptr<zwtest::ChildProcess> child;
+    {
+        CurrentDirectory inWorkDir(dir_);
+        child = zwtest::ChildProcess::Start(command);
+    }
     ASSERT_TRUE(child->Started());
     EXPECT_EQ(child->Wait(60000), std::optional<DWORD>(0));
     EXPECT_EQ(ReadFile(Path("keys\\copy.percert")), ReadFile(Path("keys\\me.percert")));

@@ -136,6 +136,19 @@ std::string RootPrivateKeyPath()
     return DataDir() + "\\test-root-private.key";
 }
 
+CurrentDirectory::CurrentDirectory(const std::string& dir)
+{
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    previous_ = previous;
+    EXPECT_TRUE(SetCurrentDirectoryA(dir.c_str())) << dir;
+}
+
+CurrentDirectory::~CurrentDirectory()
+{
+    SetCurrentDirectoryA(previous_.c_str());
+}
+
 void QxcTest::SetUp()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

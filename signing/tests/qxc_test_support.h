@@ -44,6 +44,18 @@ struct SignerFiles {
     std::string coInfo;
 };
 
+// Sets the current directory for its lifetime (children inherit it).
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& dir);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::string previous_;
+};
+
 // A fresh work directory, an empty key store and the temporary directory
 // set to dir\tmp for every test.
 class QxcTest : public ::testing::Test {

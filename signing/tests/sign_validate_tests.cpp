@@ -206,12 +206,8 @@ TEST_F(Signing, ChangedFileFailsInANewProcess)
     std::string bad = good;
     bad[3] ^= 1;
     WriteFile(Path("bad.bin"), bad);
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(dir_.c_str());
-    const int result = zwtest::RunScenario("validate_in_new_process");
-    SetCurrentDirectoryA(previous);
-    EXPECT_EQ(result, 0);
+    CurrentDirectory inWorkDir(dir_);
+    EXPECT_EQ(zwtest::RunScenario("validate_in_new_process"), 0);
 }
 
 // A validated path is answered from memory only while its file keeps its
@@ -495,4 +491,25 @@ TEST_F(Signing, WritesFilesForAnIndependentVerifier)
     WriteFile(Path("root.cert"), Certificate(RootPublicKeyHex(), RootCoInfo(), 1));
     ASSERT_EQ(QXCSignFile((out + "\\byroot.bin").c_str(), RootPrivateKeyPath().c_str(), Path("root.cert").c_str(), 0),
               QXC_OK);
+}
+
+ZW_SCENARIO(store_with_temporary_key_files)
+{
+    // Run in the caller's work directory; ends with the store filled.
+    ZW_REQUIRE(QXCSetTmpDir("tmp") == QXC_OK);
+    ZW_REQUIRE(QXCLoadKeys("keys") == QXC_OK);
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA("tmp\\alice.percert*", &data);
+    ZW_REQUIRE(find != INVALID_HANDLE_VALUE);
+    FindClose(find);
+    ZW_REQUIRE(GetFileAttributesA("tmp\\QXCActPubQX.tmp") != INVALID_FILE_ATTRIBUTES);
+    return 0;
+}
+
+TEST_F(Signing, TemporaryKeyFilesGoWhenTheLibraryIsUnloaded)
+{
+    CurrentDirectory inWorkDir(dir_);
+    EXPECT_EQ(zwtest::RunScenario("store_with_temporary_key_files"), 0);
+    EXPECT_TRUE(FilesIn(TmpDir(), "*.percert*").empty());
+    EXPECT_FALSE(FileExists(TmpDir() + "\\QXCActPubQX.tmp"));
 }
