@@ -15,8 +15,8 @@ namespace {
 constexpr unsigned int kModulusBits = 1024;
 constexpr size_t kMaxDerivedPath = 255;
 
-// The output path must have a "." (the point at which the original scheme
-// derived its working names) and leave room for them.
+// Callers rely on the output path being refused unless it has a "." with
+// room behind it for an 11-character suffix within 255 characters.
 bool OutputPathAcceptable(const char* path)
 {
     const char* dot = std::strchr(path, '.');
