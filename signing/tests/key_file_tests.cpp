@@ -215,6 +215,9 @@ TEST_F(KeyFiles, AddPubFileReportsEachMalformedCertificate)
     const Case cases[] = {
         {"good", Certificate(key, "Co", 9), QXC_OK},
         {"longer key field", Certificate(key + "00", "Co", 9), QXC_OK},
+        {"counts with leading spaces", magic + std::string("  276\0     ", 11) + key +
+                                           std::string(" \t3\0       ", 11) + std::string("Co\0", 3) + Field(Dec(9)),
+         QXC_OK},
         {"empty", "", QXC_CERT_MAGIC_READ},
         {"wrong magic", Magic("QXPERDC_VER:2.0") + Field(key) + Field(std::string("Co\0", 3)) + Field(Dec(9)),
          QXC_NOT_A_CERTIFICATE},

@@ -77,6 +77,10 @@ TEST_F(Signing, RoundTripThroughTheStore)
     EXPECT_TRUE(std::all_of(signature.begin(), signature.end(),
                             [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || (ch >= 'A' && ch <= 'F'); }));
 
+    // A ten-digit negative value fills its field without a NUL.
+    const std::string extreme = SignedFile("g.bin", content, alice_, INT32_MIN);
+    EXPECT_EQ(extreme.substr(content.size() + 41 + c, 11), "-2147483648");
+
     // The signer is unknown until its certificate is added.
     EXPECT_EQ(QXCValidateFile(Path("f.bin").c_str()), QXC_UNKNOWN_SIGNER);
     ASSERT_EQ(QXCAddPubFile(keys_.c_str(), "alice.percert"), QXC_OK);
