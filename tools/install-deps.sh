@@ -11,6 +11,7 @@ packages=(
   wine wine32 xvfb xauth
   clang lld
   locales   # locale sources: tests build a Japanese locale for code page 932
+  llvm python3-cryptography
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
