@@ -1,0 +1,38 @@
+#include "AnsiToWide.h"
+
+#include "Exception.h"
+#include "icu.h"
+#include "ConversionBuffer.h"
+
+namespace qx::vrk::osdep {
+
+wchar_t* AnsiToWide(const char* first, const char* last, const char* locale)
+{
+    if (!locale)
+        QX_VRK_THROW(exception::InvalidLocale());
+    IcuApi& icu = IcuTable(IcuDirection::ToWide);
+    IcuConverter converter(icu, locale);
+
+    auto* context = static_cast<SubstitutionContext*>(CallBackToUOpenContext(&icu));
+    if (!context)
+        throw BadAllocation();
+    UErrorCode status = 0;
+    icu.ucnv_setToUCallBack(converter.get(), CallBackToU, context,
+                            reinterpret_cast<UConverterToUCallback*>(&context->oldAction),
+                            &context->oldContext, &status);
+    if (status > 0) {
+        CallBackToU(context, nullptr, nullptr, 0, kIcuReasonClose, &status);
+        QX_VRK_THROW(exception::InvalidLocale());
+    }
+
+    const int32_t bytes = static_cast<int32_t>(last - first);
+    int32_t minSize = icu.ucnv_getMinCharSize(converter.get());
+    if (minSize < 1)
+        minSize = 1;
+    return ConvertGrowing<wchar_t>(static_cast<std::size_t>(bytes / minSize),
+                                   [&](wchar_t* out, int32_t capacity, UErrorCode* err) {
+                                       return icu.ucnv_toUChars(converter.get(), out, capacity, first, bytes, err);
+                                   });
+}
+
+} // namespace qx::vrk::osdep
