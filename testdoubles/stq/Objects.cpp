@@ -382,7 +382,9 @@ public:
     {
         STQDBL_OP("key", vrk::WString());
         data();
-        return W(L"K" + std::to_wstring(id_));
+        std::wstring key(1, L'K');
+        key += std::to_wstring(id_);
+        return W(key);
     }
     ArrayProperty* arrayProperty(const vrk::WString& name) override;
     Object* createChild(const vrk::WString& relation) override
@@ -638,8 +640,8 @@ protected:
     {
         if (key == L"name") return name_;
         if (key == L"version") return version_;
-        if (key == L"description") return name_ + L" store";
-        if (key == L"alias") return L"stq." + name_;
+        if (key == L"description") return name_ + std::wstring(L" store");
+        if (key == L"alias") return std::wstring(L"stq.").append(name_);
         throw Exception(kNoProperty);
     }
     uint8_t byteFor(const std::wstring& key) override
