@@ -55,6 +55,10 @@ public:
     WinError(); // GetLastError() now, with the system's text
     WinError(const char* message, int32_t osError);
     int32_t code() const override;
+
+private:
+    struct FromSystem {};
+    WinError(int32_t osError, FromSystem);
 };
 
 // The core's code for a Windows error number.

@@ -21,9 +21,15 @@ WinError::WinError(const char* message, int32_t osError)
 {
 }
 
+// The error is read before anything is allocated, which may change it.
 WinError::WinError()
+    : WinError(static_cast<int32_t>(GetLastError()), FromSystem{})
 {
-    osError_ = static_cast<int32_t>(GetLastError());
+}
+
+WinError::WinError(int32_t osError, FromSystem)
+{
+    osError_ = osError;
     char* text = nullptr;
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
                                  FORMAT_MESSAGE_ALLOCATE_BUFFER,
