@@ -6,24 +6,32 @@
 
 namespace qx::vrk::osdep {
 
+namespace {
+
+// A new context for the table, freed by the callback when the converter closes.
+void InstallToU(IcuApi& icu, UConverter* converter)
+{
+    auto* context = static_cast<SubstitutionContext*>(CallBackToUOpenContext(&icu));
+    if (!context)
+        throw BadAllocation();
+    UErrorCode status = 0;
+    icu.ucnv_setToUCallBack(converter, CallBackToU, context,
+                            reinterpret_cast<UConverterToUCallback*>(&context->oldAction), &context->oldContext,
+                            &status);
+    if (status > 0) {
+        CallBackToU(context, nullptr, nullptr, 0, kIcuReasonClose, &status);
+        QX_VRK_THROW(exception::InvalidLocale());
+    }
+}
+
+} // namespace
+
 wchar_t* AnsiToWide(const char* first, const char* last, const char* locale)
 {
     if (!locale)
         QX_VRK_THROW(exception::InvalidLocale());
     IcuApi& icu = IcuTable(IcuDirection::ToWide);
-    IcuConverter converter(icu, locale);
-
-    auto* context = static_cast<SubstitutionContext*>(CallBackToUOpenContext(&icu));
-    if (!context)
-        throw BadAllocation();
-    UErrorCode status = 0;
-    icu.ucnv_setToUCallBack(converter.get(), CallBackToU, context,
-                            reinterpret_cast<UConverterToUCallback*>(&context->oldAction),
-                            &context->oldContext, &status);
-    if (status > 0) {
-        CallBackToU(context, nullptr, nullptr, 0, kIcuReasonClose, &status);
-        QX_VRK_THROW(exception::InvalidLocale());
-    }
+    IcuConverter converter(icu, locale, InstallToU);
 
     const int32_t bytes = static_cast<int32_t>(last - first);
     int32_t minSize = icu.ucnv_getMinCharSize(converter.get());

@@ -6,6 +6,26 @@
 
 namespace qx::vrk::osdep {
 
+namespace {
+
+// A new context for the table, freed by the callback when the converter closes.
+void InstallFromU(IcuApi& icu, UConverter* converter)
+{
+    auto* context = static_cast<SubstitutionContext*>(CallBackFromUOpenContext(&icu));
+    if (!context)
+        throw BadAllocation();
+    UErrorCode status = 0;
+    icu.ucnv_setFromUCallBack(converter, CallBackFromU, context,
+                              reinterpret_cast<UConverterFromUCallback*>(&context->oldAction),
+                              &context->oldContext, &status);
+    if (status > 0) {
+        CallBackFromU(context, nullptr, nullptr, 0, 0, kIcuReasonClose, &status);
+        QX_VRK_THROW(exception::InvalidLocale());
+    }
+}
+
+} // namespace
+
 char* WideToAnsi(const wchar_t* first, const wchar_t* last, const char* locale)
 {
     if (!locale)
@@ -16,19 +36,7 @@ char* WideToAnsi(const wchar_t* first, const wchar_t* last, const char* locale)
         return empty.release();
     }
     IcuApi& icu = IcuTable(IcuDirection::FromWide);
-    IcuConverter converter(icu, locale);
-
-    auto* context = static_cast<SubstitutionContext*>(CallBackFromUOpenContext(&icu));
-    if (!context)
-        throw BadAllocation();
-    UErrorCode status = 0;
-    icu.ucnv_setFromUCallBack(converter.get(), CallBackFromU, context,
-                              reinterpret_cast<UConverterFromUCallback*>(&context->oldAction),
-                              &context->oldContext, &status);
-    if (status > 0) {
-        CallBackFromU(context, nullptr, nullptr, 0, 0, kIcuReasonClose, &status);
-        QX_VRK_THROW(exception::InvalidLocale());
-    }
+    IcuConverter converter(icu, locale, InstallFromU);
 
     const int32_t units = static_cast<int32_t>(last - first);
     return ConvertGrowing<char>(2 * static_cast<std::size_t>(units),

@@ -94,6 +94,12 @@ IcuApi::IcuApi()
     Bind(common, ucnv_fromUChars, "ucnv_fromUChars");
 }
 
+IcuApi::~IcuApi()
+{
+    if (keptDefault)
+        ucnv_close(keptDefault);
+}
+
 IcuApi& IcuTable(IcuDirection direction)
 {
     auto& table = gTables[direction == IcuDirection::ToWide ? 0 : 1];
@@ -108,21 +114,35 @@ void ReleaseIcuTables()
     gTables[1].reset();
 }
 
-IcuConverter::IcuConverter(IcuApi& icu, const char* locale)
-    : icu_(icu)
+IcuConverter::IcuConverter(IcuApi& icu, const char* locale, InstallCallback install)
+    : icu_(icu), converter_(nullptr), kept_(*locale == 0)
 {
+    if (kept_ && icu.keptDefault) {
+        converter_ = icu.keptDefault;
+        return;
+    }
     UErrorCode status = 0;
-    converter_ = icu.ucnv_open(*locale ? locale : nullptr, &status);
-    if (status > 0 || !converter_) {
-        if (converter_)
-            icu.ucnv_close(converter_);
+    UConverter* opened = icu.ucnv_open(kept_ ? nullptr : locale, &status);
+    if (status > 0 || !opened) {
+        if (opened)
+            icu.ucnv_close(opened);
         QX_VRK_THROW(exception::InvalidLocale());
     }
+    try {
+        install(icu, opened);
+    } catch (...) {
+        icu.ucnv_close(opened);
+        throw;
+    }
+    converter_ = opened;
+    if (kept_)
+        icu.keptDefault = opened;
 }
 
 IcuConverter::~IcuConverter()
 {
-    icu_.ucnv_close(converter_);
+    if (!kept_)
+        icu_.ucnv_close(converter_);
 }
 
 void AbandonIcuTables()

@@ -38,6 +38,7 @@ typedef void (*UConverterFromUCallback)(const void* context, UConverterFromUnico
 
 struct IcuApi {
     IcuApi(); // loads and binds, or throws LibraryNotLoaded / WinError
+    ~IcuApi(); // closes the kept default converter, then frees the libraries
     IcuApi(const IcuApi&) = delete;
     IcuApi& operator=(const IcuApi&) = delete;
 
@@ -60,6 +61,11 @@ struct IcuApi {
                                   const void** oldContext, UErrorCode* err);
     int32_t (*ucnv_fromUChars)(UConverter* converter, char* dest, int32_t capacity,
                                const UChar* source, int32_t length, UErrorCode* err);
+
+    // The default converter of this table's direction, with its substitution
+    // callback installed, kept open between conversions (every conversion
+    // resets it first).
+    UConverter* keptDefault = nullptr;
 };
 
 // The substitution context that the exported callbacks receive.
@@ -80,11 +86,16 @@ void ReleaseIcuTables();
 // Forgets both tables without freeing anything (process termination).
 void AbandonIcuTables();
 
-// An open converter, closed when the holder goes.
+// Installs a substitution callback on a converter (throws on failure).
+using InstallCallback = void (*)(IcuApi& icu, UConverter* converter);
+
+// The converter for one conversion, with the callback installed: for locale
+// "" the table's kept default converter, else one opened for the conversion
+// and closed (freeing its context) when the holder goes. A converter that
+// cannot be opened throws InvalidLocale.
 class IcuConverter {
 public:
-    // locale "" opens the default converter; a failure throws InvalidLocale.
-    IcuConverter(IcuApi& icu, const char* locale);
+    IcuConverter(IcuApi& icu, const char* locale, InstallCallback install);
     IcuConverter(const IcuConverter&) = delete;
     IcuConverter& operator=(const IcuConverter&) = delete;
     ~IcuConverter();
@@ -93,6 +104,7 @@ public:
 private:
     IcuApi& icu_;
     UConverter* converter_;
+    bool kept_;
 };
 
 } // namespace qx::vrk::osdep
