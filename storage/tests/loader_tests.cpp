@@ -93,7 +93,8 @@ ZW_SCENARIO(StqUseCounts)
 
 ZW_SCENARIO(StqEntryErrorsBecomeExceptions)
 {
-    ScopedRegistryValue dir(kStqKey, "binDir", BinPath("stq"));
+    // The folder with its trailing backslash this time.
+    ScopedRegistryValue dir(kStqKey, "binDir", BinPath("stq\\"));
     ZW_REQUIRE(stqInit());
     StqDouble stq(GetModuleHandleA("stq.dll"));
     vrk::WString empty;
