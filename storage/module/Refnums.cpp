@@ -14,6 +14,25 @@ HostHandle AsHandle(void* handle)
     return static_cast<HostHandle>(handle);
 }
 
+// Runs dispose(element) on each element of a live list of handles that
+// accepts(element), in order, returning its first non-zero result at once;
+// then frees the list.
+template <typename Block, typename Accepts, typename Dispose>
+int32_t DisposeList(Block** list, Accepts accepts, Dispose dispose)
+{
+    if (!IsLive(AsHandle(list)))
+        return 0;
+    for (int32_t i = 0; i < (*list)->count; ++i) {
+        auto element = (*list)->elements[i];
+        if (!accepts(element))
+            continue;
+        int32_t r = dispose(element);
+        if (r != 0)
+            return r;
+    }
+    return DSDisposeHandle(AsHandle(list));
+}
+
 // Frees a refnum made part-way and counts it down again.
 void UndoDataObj(DataObjRefnum* out)
 {
@@ -127,55 +146,34 @@ int32_t DisposeDataObjHandle(DataObjRefnum* refnum)
 
 int32_t DisposeRefnumArray(RefnumArray* array)
 {
-    RefnumArray a = *array;
-    if (!IsLive(AsHandle(a)))
-        return 0;
-    for (int32_t i = 0; i < (*a)->count; ++i) {
-        auto element = reinterpret_cast<DataObjRefnum>((*a)->elements[i]);
-        if (!IsLiveDataObj(element))
-            continue;
-        StorageBlock** owner = (*element)->owner;
-        StorageRemoveChild(IsLiveStorage(owner) ? owner : nullptr, element);
-        int32_t r = DisposeDataObjHandle(&element);
-        if (r != 0)
+    return DisposeList(
+        *array, [](HostHandle e) { return IsLiveDataObj(reinterpret_cast<DataObjRefnum>(e)); },
+        [](HostHandle e) {
+            auto element = reinterpret_cast<DataObjRefnum>(e);
+            StorageBlock** owner = (*element)->owner;
+            StorageRemoveChild(IsLiveStorage(owner) ? owner : nullptr, element);
+            int32_t r = DisposeDataObjHandle(&element);
+            // Freed here, never to be closed: counted down so that the count
+            // returns to 0 once everything else is closed.
+            if (r == 0)
+                CountDown();
             return r;
-        // Freed here, never to be closed: counted down so that the count
-        // returns to 0 once everything else is closed.
-        CountDown();
-    }
-    return DSDisposeHandle(AsHandle(a));
+        });
 }
 
 int32_t DisposeHandleArray(HandleArray* array)
 {
-    HandleArray a = *array;
-    if (!IsLive(AsHandle(a)))
-        return 0;
-    for (int32_t i = 0; i < (*a)->count; ++i) {
-        HostHandle element = (*a)->elements[i];
-        if (!IsLive(element))
-            continue;
-        int32_t r = DSDisposeHandle(element);
-        if (r != 0)
-            return r;
-    }
-    return DSDisposeHandle(AsHandle(a));
+    return DisposeList(*array, IsLive, DSDisposeHandle);
 }
 
 int32_t DisposeChildList(ChildList* list)
 {
-    ChildList l = *list;
-    if (!IsLive(AsHandle(l)))
-        return 0;
-    for (int32_t i = 0; i < (*l)->count; ++i) {
-        DataObjRefnum entry = (*l)->entries[i];
-        if (!IsLiveDataObj(entry))
-            continue;
+    return DisposeList(*list, IsLiveDataObj, [](DataObjRefnum entry) {
         ReleaseObject(entry);
         // The storage goes: its children must not point at it any more.
         (*entry)->owner = nullptr;
-    }
-    return DSDisposeHandle(AsHandle(l));
+        return 0;
+    });
 }
 
 int32_t DisposeStorageHandle(StorageRefnum* refnum)
@@ -202,7 +200,7 @@ int32_t StorageAddChild(StorageRefnum storage, DataObjRefnum child)
     int32_t n = (*list)->count;
     if (DSSetHandleSize(AsHandle(list), 4 * (n + 1) + 8) != 0)
         return kErrGeneric;
-    (*list)->entries[n] = child;
+    (*list)->elements[n] = child;
     (*list)->count = n + 1;
     return 0;
 }
@@ -219,8 +217,8 @@ int32_t StorageRemoveChild(StorageRefnum storage, DataObjRefnum child)
         return kErrGeneric;
     int32_t m = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if ((*old)->entries[i] != child)
-            (*fresh)->entries[m++] = (*old)->entries[i];
+        if ((*old)->elements[i] != child)
+            (*fresh)->elements[m++] = (*old)->elements[i];
     }
     (*fresh)->count = m;
     if (m > 0 && m == n - 1 && DSSetHandleSize(AsHandle(fresh), 4 * m + 8) != 0) {

@@ -23,7 +23,7 @@ using DataObjRefnum = DataObjBlock**;
 
 struct ChildListBlock {
     int32_t count;
-    DataObjRefnum entries[1];
+    DataObjRefnum elements[1];
 };
 using ChildList = ChildListBlock**;
 

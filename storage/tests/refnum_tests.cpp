@@ -98,7 +98,7 @@ protected:
     std::vector<DataObjRefnum> Children() const
     {
         ChildList l = (*storage_)->children;
-        return std::vector<DataObjRefnum>((*l)->entries, (*l)->entries + (*l)->count);
+        return std::vector<DataObjRefnum>((*l)->elements, (*l)->elements + (*l)->count);
     }
 
     ScopedRegistryValue binDir_, icuDir_;

@@ -8,20 +8,9 @@ namespace qx::vrk::osdep {
 
 namespace {
 
-// A new context for the table, freed by the callback when the converter closes.
 void InstallToU(IcuApi& icu, UConverter* converter)
 {
-    auto* context = static_cast<SubstitutionContext*>(CallBackToUOpenContext(&icu));
-    if (!context)
-        throw BadAllocation();
-    UErrorCode status = 0;
-    icu.ucnv_setToUCallBack(converter, CallBackToU, context,
-                            reinterpret_cast<UConverterToUCallback*>(&context->oldAction), &context->oldContext,
-                            &status);
-    if (status > 0) {
-        CallBackToU(context, nullptr, nullptr, 0, kIcuReasonClose, &status);
-        QX_VRK_THROW(exception::InvalidLocale());
-    }
+    InstallSubstitution(icu, converter, CallBackToUOpenContext, CallBackToU, &IcuApi::ucnv_setToUCallBack);
 }
 
 } // namespace

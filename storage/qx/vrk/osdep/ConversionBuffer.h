@@ -1,4 +1,5 @@
-// A malloc'ed conversion result, freed unless released to the caller.
+// What both conversion directions share: the malloc'ed result buffer, the
+// conversion that grows it, and installing the substitution callback.
 #pragma once
 
 #include "Exception.h"
@@ -55,6 +56,26 @@ Char* ConvertGrowing(std::size_t capacity, Convert convert)
         QX_VRK_THROW(exception::Exception());
     buffer.get()[length] = 0;
     return buffer.release();
+}
+
+// Installs the callback with a new context from openContext through the
+// table's setter; the converter's close frees the context. A context that
+// cannot be made fails the conversion (BadAllocation).
+template <typename Action>
+void InstallSubstitution(IcuApi& icu, UConverter* converter, void* (*openContext)(IcuApi*), Action action,
+                         void (*IcuApi::*setter)(UConverter*, Action, const void*, Action*, const void**,
+                                                 UErrorCode*))
+{
+    auto* context = static_cast<SubstitutionContext*>(openContext(&icu));
+    if (!context)
+        throw BadAllocation();
+    UErrorCode status = 0;
+    (icu.*setter)(converter, action, context, reinterpret_cast<Action*>(&context->oldAction), &context->oldContext,
+                  &status);
+    if (status > 0) {
+        std::free(context); // not installed
+        QX_VRK_THROW(exception::InvalidLocale());
+    }
 }
 
 } // namespace qx::vrk::osdep

@@ -8,20 +8,9 @@ namespace qx::vrk::osdep {
 
 namespace {
 
-// A new context for the table, freed by the callback when the converter closes.
 void InstallFromU(IcuApi& icu, UConverter* converter)
 {
-    auto* context = static_cast<SubstitutionContext*>(CallBackFromUOpenContext(&icu));
-    if (!context)
-        throw BadAllocation();
-    UErrorCode status = 0;
-    icu.ucnv_setFromUCallBack(converter, CallBackFromU, context,
-                              reinterpret_cast<UConverterFromUCallback*>(&context->oldAction),
-                              &context->oldContext, &status);
-    if (status > 0) {
-        CallBackFromU(context, nullptr, nullptr, 0, 0, kIcuReasonClose, &status);
-        QX_VRK_THROW(exception::InvalidLocale());
-    }
+    InstallSubstitution(icu, converter, CallBackFromUOpenContext, CallBackFromU, &IcuApi::ucnv_setFromUCallBack);
 }
 
 } // namespace

@@ -89,6 +89,7 @@ void AbandonIcuTables();
 // Installs a substitution callback on a converter (throws on failure).
 using InstallCallback = void (*)(IcuApi& icu, UConverter* converter);
 
+
 // The converter for one conversion, with the callback installed: for locale
 // "" the table's kept default converter, else one opened for the conversion
 // and closed (freeing its context) when the holder goes. A converter that
