@@ -146,6 +146,17 @@ ZW_SCENARIO(StqMissingCleanupEntryStillUnloads)
     return 0;
 }
 
+ZW_SCENARIO(StqDependenciesResolveFromBinDir)
+{
+    ScopedRegistryValue dir(kStqKey, "binDir", BinPath("stq-withdep"));
+    ZW_REQUIRE(stqInit());
+    ZW_REQUIRE(GetModuleHandleA("stqdep.dll") != nullptr);
+    stqCleanup();
+    ZW_REQUIRE(GetModuleHandleA("stq.dll") == nullptr);
+    return 0;
+}
+
+TEST(StqLoader, DependenciesResolveFromBinDir) { EXPECT_EQ(zwtest::RunScenario("StqDependenciesResolveFromBinDir"), 0); }
 TEST(StqLoader, MissingThenPresent) { EXPECT_EQ(zwtest::RunScenario("StqMissingThenPresent"), 0); }
 TEST(StqLoader, UseCounts) { EXPECT_EQ(zwtest::RunScenario("StqUseCounts"), 0); }
 TEST(StqLoader, EntryErrorsBecomeExceptions) { EXPECT_EQ(zwtest::RunScenario("StqEntryErrorsBecomeExceptions"), 0); }

@@ -25,11 +25,19 @@ int32_t EntryError(const char* entry)
 
 } // namespace
 
+#ifdef STQDBL_WITH_DEPENDENCY
+extern "C" __declspec(dllimport) int StqDepMarker();
+#endif
+
 #ifndef STQDBL_WITHOUT_INIT
 STQDBL_EXPORT int32_t stqInit()
 {
     std::lock_guard<std::recursive_mutex> lock(stqdbl::Lock());
+#ifdef STQDBL_WITH_DEPENDENCY
+    gInitCalls += StqDepMarker();
+#else
     ++gInitCalls;
+#endif
     return 0;
 }
 #endif
