@@ -72,8 +72,5 @@ cp lib/libicudt24l.dll "$W/out/full/icudt24l.dll"
 cp lib/icuuc24.dll "$W/out/trim/"
 cp trim/libicudt24l.dll "$W/out/trim/icudt24l.dll"
 i686-w64-mingw32-strip "$W"/out/*/*.dll
-# Import library and headers of the common library, for the benchmark that
-# calls ICU directly.
-cp lib/libicuuc.dll.a "$W/out/libicuuc24.dll.a" 2>/dev/null || cp lib/*icuuc*.a "$W/out/libicuuc24.dll.a"
 touch "$W/out/.done"
 step "done"
