@@ -12,7 +12,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 mkdir -p "$W"
 W=$(cd "$W" && pwd)
-[ -f "$W/out/.done" ] && exit 0
+if [ -f "$W/out/.done" ]; then touch "$W/out/.done"; exit 0; fi
 
 log=$W/build.log
 : >"$log"
