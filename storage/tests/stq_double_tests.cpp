@@ -120,6 +120,49 @@ TEST_F(StqDoubleStore, SchemaReferencesChildrenAndQueries)
     EXPECT_EQ(CodeOf([&] { Ref<InstList>(xs->instances(W(L"NoType"))); }), -1500);
 }
 
+TEST_F(StqDoubleStore, ArraysTextsAndAddedProperties)
+{
+    Ref<Store> store(Create(L"db4"));
+    Ref<Object> object(store->createObject(W(L"Sample")));
+    Ref<ArrayProperty> series(object->arrayProperty(W(L"series")));
+    EXPECT_EQ(series->elementType(), 3);
+    auto createContainer = reinterpret_cast<StqCreateContainerFn>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "stqCreateContainer")));
+    int32_t err = 0;
+    Ref<ValueContainer> run(createContainer(&err));
+    const int32_t values[] = {10, 20, 40};
+    run->fillType3(values, 3);
+    series->append(run.get());
+    const int32_t middle[] = {30};
+    run->fillType3(middle, 1);
+    series->insert(2, run.get());
+    EXPECT_EQ(series->count(), 4);
+    Ref<ValueContainer> part(series->elements(1, 2));
+    ASSERT_EQ(part->count(), 2);
+    int32_t got[2] = {};
+    part->copyType3(got);
+    EXPECT_EQ(got[0], 20);
+    EXPECT_EQ(got[1], 30);
+    EXPECT_EQ(CodeOf([&] { series->setElementType(9); }), -2105);
+    EXPECT_EQ(CodeOf([&] { Ref<ValueContainer>(series->elements(3, 2)); }), -1000);
+
+    Ref<ExtendedObject> x(Extend(object.get()));
+    x->setText(W(L"text"), W(L"hello"));
+    Ref<Value> text(x->value(W(L"text")));
+    EXPECT_EQ(std::wstring(text->getText().c_str()), L"hello");
+    Ref<Value> arrayValue(x->value(W(L"series")));
+    EXPECT_EQ(arrayValue->isScalar(), 0);
+    EXPECT_EQ(CodeOf([&] { x->setType7(W(L"extra"), 1); }), -1601);
+    x->addProperty(W(L"extra"), 7);
+    x->setType7(W(L"extra"), 5);
+    Ref<Value> extra(x->value(W(L"extra")));
+    EXPECT_EQ(extra->getType7(), 5u);
+    Ref<Schema> schema(store->schema());
+    Ref<Type> type(schema->typeOf(object.get()));
+    EXPECT_EQ(type->hasProperty(W(L"extra")), 0);
+    EXPECT_EQ(type->hasProperty(W(L"l3")), 1);
+}
+
 TEST_F(StqDoubleStore, StoreTypesOfTheConfiguration)
 {
     Ref<Object> config(env_->configuration(W(L"qx.stq.config.datastore"), 0));
