@@ -1,0 +1,233 @@
+#include "Refnums.h"
+
+#include "ModuleState.h"
+#include "StqLibrary.h"
+
+#include <cstring>
+
+namespace zwstorage {
+
+namespace {
+
+HostHandle AsHandle(void* handle)
+{
+    return static_cast<HostHandle>(handle);
+}
+
+// Runs dispose(element) on each element of a live list of handles that
+// accepts(element), in order, returning its first non-zero result at once;
+// then frees the list.
+template <typename Block, typename Accepts, typename Dispose>
+int32_t DisposeList(Block** list, Accepts accepts, Dispose dispose)
+{
+    if (!IsLive(AsHandle(list)))
+        return 0;
+    for (int32_t i = 0; i < (*list)->count; ++i) {
+        auto element = (*list)->elements[i];
+        if (!accepts(element))
+            continue;
+        int32_t r = dispose(element);
+        if (r != 0)
+            return r;
+    }
+    return DSDisposeHandle(AsHandle(list));
+}
+
+// Frees a refnum made part-way and counts it down again.
+void UndoDataObj(DataObjRefnum* out)
+{
+    DisposeDataObjHandle(out);
+    *out = nullptr;
+    CountDown();
+}
+
+} // namespace
+
+bool IsLive(HostHandle handle)
+{
+    return DSCheckHandle(handle) == 0;
+}
+
+bool IsLiveDataObj(DataObjRefnum refnum)
+{
+    return refnum && State().liveDataObjs.count(refnum) && IsLive(AsHandle(refnum));
+}
+
+bool IsLiveStorage(StorageRefnum refnum)
+{
+    return refnum && State().liveStorages.count(refnum) && IsLive(AsHandle(refnum));
+}
+
+bool IsUsableDataObj(DataObjRefnum refnum)
+{
+    return IsLiveDataObj(refnum) && (*refnum)->instList && (*refnum)->instList->count() == 1;
+}
+
+qx::stq::Object* RefnumObject(DataObjRefnum refnum)
+{
+    return static_cast<qx::stq::Object*>((*refnum)->instList->item(0));
+}
+
+void ReleaseObject(DataObjRefnum refnum)
+{
+    (*refnum)->instList.reset();
+}
+
+void TrackStorage(StorageRefnum refnum)
+{
+    State().liveStorages.insert(refnum);
+}
+
+void ForgetStorage(StorageRefnum refnum)
+{
+    State().liveStorages.erase(refnum);
+}
+
+int32_t NewDataObjHandle(DataObjRefnum* out)
+{
+    *out = reinterpret_cast<DataObjRefnum>(DSNewHClr(sizeof(DataObjBlock)));
+    if (!IsLive(AsHandle(*out)))
+        return kErrNoHandle;
+    try {
+        State().liveDataObjs.insert(*out);
+    } catch (...) {
+        DSDisposeHandle(AsHandle(*out));
+        *out = nullptr;
+        return kErrNoHandle;
+    }
+    (**out)->marker = 1;
+    ++State().openCount;
+    return 0;
+}
+
+int32_t MakeDataObjRefnum(qx::stq::Object* object, StorageRefnum storage, DataObjRefnum* out)
+{
+    int32_t r = NewDataObjHandle(out);
+    if (r != 0)
+        return r;
+    try {
+        qx::stq::InstList* list = qx::stq::stqCreateInstList();
+        (**out)->instList = list;
+        list->insert(object);
+        list->inserted();
+    } catch (...) {
+        UndoDataObj(out);
+        throw;
+    }
+    (**out)->owner = storage;
+    r = StorageAddChild(storage, *out);
+    if (r != 0)
+        UndoDataObj(out);
+    return r;
+}
+
+int32_t MakeEmptyDataObjRefnum(StorageRefnum storage, DataObjRefnum* out)
+{
+    int32_t r = NewDataObjHandle(out);
+    if (r != 0)
+        return r;
+    (**out)->owner = storage;
+    r = StorageAddChild(storage, *out);
+    if (r != 0)
+        UndoDataObj(out);
+    return r;
+}
+
+int32_t DisposeDataObjHandle(DataObjRefnum* refnum)
+{
+    DataObjRefnum h = *refnum;
+    if (!IsLiveDataObj(h))
+        return 0;
+    ReleaseObject(h);
+    (*h)->owner = nullptr;
+    State().liveDataObjs.erase(h);
+    return DSDisposeHandle(AsHandle(h));
+}
+
+int32_t DisposeRefnumArray(RefnumArray* array)
+{
+    return DisposeList(
+        *array, [](HostHandle e) { return IsLiveDataObj(reinterpret_cast<DataObjRefnum>(e)); },
+        [](HostHandle e) {
+            auto element = reinterpret_cast<DataObjRefnum>(e);
+            StorageBlock** owner = (*element)->owner;
+            StorageRemoveChild(IsLiveStorage(owner) ? owner : nullptr, element);
+            int32_t r = DisposeDataObjHandle(&element);
+            // Freed here, never to be closed: counted down so that the count
+            // returns to 0 once everything else is closed.
+            if (r == 0)
+                CountDown();
+            return r;
+        });
+}
+
+int32_t DisposeHandleArray(HandleArray* array)
+{
+    return DisposeList(*array, IsLive, DSDisposeHandle);
+}
+
+int32_t DisposeChildList(ChildList* list)
+{
+    return DisposeList(*list, IsLiveDataObj, [](DataObjRefnum entry) {
+        ReleaseObject(entry);
+        // The storage goes: its children must not point at it any more.
+        (*entry)->owner = nullptr;
+        return 0;
+    });
+}
+
+int32_t DisposeStorageHandle(StorageRefnum* refnum)
+{
+    StorageRefnum h = *refnum;
+    if (!IsLiveStorage(h))
+        return 0;
+    (*h)->store.reset();
+    if (IsLive(AsHandle((*h)->children))) {
+        int32_t r = DisposeChildList(&(*h)->children);
+        if (r != 0)
+            return r;
+        (*h)->children = nullptr;
+    }
+    ForgetStorage(h);
+    return DSDisposeHandle(AsHandle(h));
+}
+
+int32_t StorageAddChild(StorageRefnum storage, DataObjRefnum child)
+{
+    if (!IsLiveStorage(storage) || !IsLiveDataObj(child) || !IsLive(AsHandle((*storage)->children)))
+        return 0;
+    ChildList list = (*storage)->children;
+    int32_t n = (*list)->count;
+    if (DSSetHandleSize(AsHandle(list), 4 * (n + 1) + 8) != 0)
+        return kErrGeneric;
+    (*list)->elements[n] = child;
+    (*list)->count = n + 1;
+    return 0;
+}
+
+int32_t StorageRemoveChild(StorageRefnum storage, DataObjRefnum child)
+{
+    if (!IsLiveStorage(storage) || !IsLiveDataObj(child) || !IsLive(AsHandle((*storage)->children)))
+        return 0;
+    ReleaseObject(child);
+    ChildList old = (*storage)->children;
+    int32_t n = (*old)->count;
+    auto fresh = reinterpret_cast<ChildList>(DSNewHClr(4 * n + 8));
+    if (!IsLive(AsHandle(fresh)))
+        return kErrGeneric;
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if ((*old)->elements[i] != child)
+            (*fresh)->elements[m++] = (*old)->elements[i];
+    }
+    (*fresh)->count = m;
+    if (m > 0 && m == n - 1 && DSSetHandleSize(AsHandle(fresh), 4 * m + 8) != 0) {
+        DSDisposeHandle(AsHandle(fresh));
+        return kErrGeneric;
+    }
+    DSDisposeHandle(AsHandle(old));
+    (*storage)->children = fresh;
+    return 0;
+}
+
+} // namespace zwstorage
