@@ -9,7 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tools=$(cd "$here/../../tools" && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-jobs=${ZW_JOBS:-6}
+jobs=${ZW_JOBS:-$(nproc)}
 
 if [ -f "$out/.built" ] && [ -f "$out/lib/libcryptopp.a" ]; then exit 0; fi
 

@@ -7,7 +7,7 @@
 # converters only). Runs once; later calls find WORKDIR/out/.done and return.
 set -euo pipefail
 W=${1:?usage: build-icu.sh WORKDIR}
-J=${ICU_JOBS:-6}
+J=${ZW_JOBS:-$(nproc)}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 mkdir -p "$W"
