@@ -1,0 +1,51 @@
+#include "class_factory.h"
+
+#include <shlobj.h>
+
+namespace zwshell {
+
+STDMETHODIMP ClassFactory::QueryInterface(REFIID iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+        *out = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) ClassFactory::AddRef() { return InterlockedIncrement(&refCount_); }
+
+STDMETHODIMP_(ULONG) ClassFactory::Release()
+{
+    LONG n = InterlockedDecrement(&refCount_);
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+STDMETHODIMP ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out)
+{
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    return CreateObject(iid, out);
+}
+
+STDMETHODIMP ClassFactory::LockServer(BOOL lock)
+{
+    LockModule(lock != FALSE);
+    return S_OK;
+}
+
+HRESULT CreateObject(REFIID iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+} // namespace zwshell
