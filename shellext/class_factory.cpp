@@ -1,5 +1,8 @@
 #include "class_factory.h"
 
+#include "icon_handler.h"
+#include "library_folder.h"
+
 #include <shlobj.h>
 
 namespace zwshell {
@@ -45,6 +48,14 @@ HRESULT CreateObject(REFIID iid, void** out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
+    if (IsEqualIID(iid, IID_IPersistFolder) || IsEqualIID(iid, IID_IShellFolder))
+        return HandOut(new (std::nothrow) LibraryFolder(), iid, out);
+    if (IsEqualIID(iid, IID_IExtractIconW) || IsEqualIID(iid, IID_IPersistFile)) {
+        auto handler = new (std::nothrow) FileIconHandler(nullptr);
+        if (!handler)
+            return E_OUTOFMEMORY;
+        return SUCCEEDED(HandOut(handler, iid, out)) ? S_OK : E_OUTOFMEMORY;
+    }
     return E_NOINTERFACE;
 }
 

@@ -1,0 +1,92 @@
+#include "item_enum.h"
+
+#include "item_id.h"
+#include "library_folder.h"
+
+namespace zwshell {
+
+LibraryItemEnum::LibraryItemEnum(LibraryFolder* folder, SHCONTF flags) : folder_(folder), flags_(flags)
+{
+    static_cast<IShellFolder*>(folder_)->AddRef();
+}
+
+LibraryItemEnum::~LibraryItemEnum() { static_cast<IShellFolder*>(folder_)->Release(); }
+
+STDMETHODIMP LibraryItemEnum::QueryInterface(REFIID iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumIDList)) {
+        *out = static_cast<IEnumIDList*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) LibraryItemEnum::AddRef() { return InterlockedIncrement(&refCount_); }
+
+STDMETHODIMP_(ULONG) LibraryItemEnum::Release()
+{
+    LONG n = InterlockedDecrement(&refCount_);
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+bool LibraryItemEnum::Passes(LPCITEMIDLIST item)
+{
+    ItemFields fields;
+    if (!ReadItemId(item, fields))
+        return false;
+    constexpr SHCONTF kBoth = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
+    if ((flags_ & kBoth) != kBoth) {
+        SFGAOF attributes = SFGAO_FOLDER;
+        if (FAILED(folder_->GetAttributesOf(1, &item, &attributes)))
+            return false;
+        bool isFolder = (attributes & SFGAO_FOLDER) != 0;
+        if (isFolder ? !(flags_ & SHCONTF_FOLDERS) : !(flags_ & SHCONTF_NONFOLDERS))
+            return false;
+    }
+    return (flags_ & SHCONTF_INCLUDEHIDDEN) || !(fields.flags & kFlagsHidden);
+}
+
+STDMETHODIMP LibraryItemEnum::Next(ULONG count, LPITEMIDLIST* out, ULONG* fetched)
+{
+    if (!out || (count > 1 && !fetched))
+        return out ? E_INVALIDARG : E_POINTER;
+    for (ULONG i = 0; i < count; ++i)
+        out[i] = nullptr;
+    if (fetched)
+        *fetched = 0;
+    HRESULT hr = folder_->FillItemIds();
+    if (FAILED(hr))
+        return hr;
+    const ItemIdSet& items = folder_->Items();
+    ULONG got = 0;
+    while (got < count && cursor_ < items.Count()) {
+        LPITEMIDLIST item = items.Get(cursor_++);
+        if (!Passes(item))
+            continue;
+        LPITEMIDLIST copy = IdListClone(item);
+        if (!copy) {
+            --cursor_;
+            if (got == 0)
+                return E_OUTOFMEMORY;
+            break;
+        }
+        out[got++] = copy;
+    }
+    if (fetched)
+        *fetched = got;
+    return got == count ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP LibraryItemEnum::Reset()
+{
+    cursor_ = 0;
+    return S_OK;
+}
+
+} // namespace zwshell
