@@ -4,6 +4,7 @@
 #include "archive_fixture.h"
 #include "shell_client.h"
 #include "test_files.h"
+#include "zwrt_controls.h"
 #include "zwtest.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,14 @@ protected:
         ASSERT_NE(shell_.Module(), nullptr);
         WriteArchive(library_, Library());
     }
-    void TearDown() override { EXPECT_EQ(ArchiveDouble(shell_.Engine()).OpenArchives(), 0); }
+    void TearDown() override
+    {
+        EXPECT_EQ(ArchiveDouble(shell_.Engine()).OpenArchives(), 0);
+        EngineDouble engine(shell_.Engine());
+        EXPECT_EQ(engine.LiveHandles(), 0);
+        EXPECT_EQ(engine.LivePointers(), 0);
+        EXPECT_EQ(engine.BadFrees(), 0);
+    }
     uint32_t FlagsOf(const std::string& name)
     {
         for (auto& e : ReadArchive(library_).entries)

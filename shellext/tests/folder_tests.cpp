@@ -4,6 +4,7 @@
 #include "archive_fixture.h"
 #include "shell_client.h"
 #include "test_files.h"
+#include "zwrt_controls.h"
 #include "zwtest.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,11 @@ protected:
     {
         // Every walk closed its archive and left the lock.
         EXPECT_EQ(ArchiveDouble(shell_.Engine()).OpenArchives(), 0);
+        // Paths, lists, records and archive handles all went back to the engine.
+        EngineDouble engine(shell_.Engine());
+        EXPECT_EQ(engine.LiveHandles(), 0);
+        EXPECT_EQ(engine.LivePointers(), 0);
+        EXPECT_EQ(engine.BadFrees(), 0);
         SetFileAttributesA(library_.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     void Open(const std::vector<FixtureEntry>& entries, const FixtureFaults& faults = {})

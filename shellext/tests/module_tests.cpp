@@ -28,8 +28,12 @@ protected:
     }
     void TearDown() override
     {
-        if (module_)
-            FreeLibrary(module_);
+        if (!module_)
+            return;
+        // The engine's client thread has stored its handle before the module goes.
+        HMODULE engine = GetModuleHandleA("zwrt.dll");
+        ArchiveDouble(engine).WaitStoredClients(EngineDouble(engine).CallCount("InitUIThreadClient"));
+        FreeLibrary(module_);
     }
     IClassFactory* Factory()
     {
@@ -96,16 +100,19 @@ TEST_F(ShellModule, UnloadsOnlyWhenNothingIsAliveOrLocked)
 
 TEST_F(ShellModule, HoldsTheEngineAndItsClientUntilUnloaded)
 {
-    HMODULE engine = GetModuleHandleA("zwrt.dll");
+    HMODULE engine = LoadLibraryA("zwrt.dll"); // a reference of the test's own
     ASSERT_NE(engine, nullptr);
     ArchiveDouble archives(engine);
     EngineDouble calls(engine);
+    ASSERT_TRUE(archives.WaitStoredClients(calls.CallCount("InitUIThreadClient")));
     EXPECT_EQ(archives.LiveClients(), 1);
+    int32_t released = calls.CallCount("UninitZWClient");
     FreeLibrary(module_);
     module_ = nullptr;
     EXPECT_EQ(GetModuleHandleA("ZWShellExt.dll"), nullptr);
-    // The engine is gone with the module's reference; load it again to look.
-    EXPECT_EQ(GetModuleHandleA("zwrt.dll"), nullptr);
+    EXPECT_EQ(calls.CallCount("UninitZWClient"), released + 1);
+    EXPECT_EQ(archives.LiveClients(), 0);
+    FreeLibrary(engine);
 }
 
 ZW_SCENARIO(RefusesToLoadWhenClientFails)
@@ -118,6 +125,7 @@ ZW_SCENARIO(RefusesToLoadWhenClientFails)
     ArchiveDouble(engine).ClientResults(0, 0);
     ZW_REQUIRE(LoadLibraryA("ZWShellExt.dll") != nullptr);
     ZW_REQUIRE(ArchiveDouble(engine).LiveClients() == 1);
+    ZW_REQUIRE(ArchiveDouble(engine).WaitStoredClients(1));
     return 0;
 }
 

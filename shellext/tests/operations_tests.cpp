@@ -12,10 +12,12 @@
 #include "module.h"
 #include "shell_client.h"
 #include "test_files.h"
+#include "zwrt_controls.h"
 #include "zwtest.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 using namespace shelltest;
@@ -254,4 +256,40 @@ TEST_F(Transfer, UnsafeEntryNamesAreListedButNeverCopied)
     EXPECT_NE(Copy(source_ + "\\..\\evil.vi", 1), 0);
     EXPECT_EQ(Names(destination_), (std::vector<std::string>{"other.vi"}));
     EXPECT_EQ(Names(source_).size(), 2u);
+}
+
+namespace {
+
+// Selects the entries named in the slots' table and hands out their slot.
+struct ExtractSlots {
+    std::map<std::wstring, HGLOBAL> slots;
+    static intptr_t Select(const wchar_t* name, uint32_t, uint16_t, uint16_t, uint32_t, void* userData)
+    {
+        auto self = static_cast<ExtractSlots*>(userData);
+        auto it = self->slots.find(name);
+        return it == self->slots.end() ? 0 : reinterpret_cast<intptr_t>(&it->second);
+    }
+};
+
+std::string BlockText(HGLOBAL block, size_t size) { return std::string(static_cast<const char*>(block), size); }
+
+} // namespace
+
+TEST_F(Transfer, ExtractionCopiesTheContentsOfSelectedEntries)
+{
+    WriteArchive(source_, {{"packed.vi", "compressed bytes"}, {"plain.ctl", "plain bytes", 0, 0, false},
+                           {"skipped.vi", "not asked"}, {"..\\evil.vi", "never"}});
+    ExtractSlots slots;
+    slots.slots = {{L"packed.vi", nullptr}, {L"plain.ctl", nullptr}, {L"..\\evil.vi", nullptr}};
+    EXPECT_EQ(zwshell::ExtractEntries(Wide(source_).c_str(), true, ExtractSlots::Select, &slots, 0), 1);
+    ASSERT_NE(slots.slots[L"packed.vi"], nullptr);
+    ASSERT_NE(slots.slots[L"plain.ctl"], nullptr);
+    EXPECT_EQ(BlockText(slots.slots[L"packed.vi"], 16), "compressed bytes");
+    EXPECT_EQ(BlockText(slots.slots[L"plain.ctl"], 11), "plain bytes");
+    EXPECT_EQ(slots.slots[L"..\\evil.vi"], nullptr);
+    for (auto& [name, block] : slots.slots)
+        if (block)
+            GlobalFree(block);
+    // The extraction freed its own handles and none of the archive's.
+    EXPECT_EQ(EngineDouble(zwshell::EngineModule()).BadFrees(), 0);
 }

@@ -15,6 +15,14 @@ public:
         Call<void (*)(int32_t, int32_t)>("ZwDblClientResults")(init, ready);
     }
     int32_t LiveClients() const { return Call<int32_t (*)()>("ZwDblLiveClients")(); }
+    int32_t StoredClients() const { return Call<int32_t (*)()>("ZwDblStoredClients")(); }
+    // Waits until the engine's client thread has stored count handles.
+    bool WaitStoredClients(int32_t count) const
+    {
+        for (int i = 0; i < 2000 && StoredClients() < count; ++i)
+            Sleep(10);
+        return StoredClients() >= count;
+    }
 
 private:
     template <typename Fn>

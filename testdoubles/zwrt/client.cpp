@@ -15,6 +15,14 @@ struct ClientState {
     std::atomic<int32_t> initResult{0};
     std::atomic<int32_t> readyResult{0};
     std::atomic<int32_t> live{0};
+    std::atomic<int32_t> stored{0};
+};
+
+// Where the thread stores the handle; the module that holds that place
+// stays loaded until the store is done.
+struct PendingStore {
+    HostClient volatile* target;
+    HMODULE targetModule;
 };
 
 ClientState& TheClient()
@@ -25,10 +33,15 @@ ClientState& TheClient()
 
 int g_clientToken;
 
-DWORD WINAPI ClientThread(void* target)
+DWORD WINAPI ClientThread(void* parameter)
 {
+    auto pending = static_cast<PendingStore*>(parameter);
     WaitForSingleObject(TheClient().release, INFINITE);
-    *static_cast<HostClient volatile*>(target) = &g_clientToken;
+    *pending->target = &g_clientToken;
+    ++TheClient().stored;
+    if (pending->targetModule)
+        FreeLibrary(pending->targetModule);
+    delete pending;
     HMODULE self = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ClientThread), &self);
     FreeLibraryAndExitThread(self, 0);
@@ -46,8 +59,14 @@ ZWDBL_EXPORT MgErr InitUIThreadClient(HostClient* client, const char* moduleName
     // The thread keeps the engine loaded until it has stored the handle.
     HMODULE self = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ClientThread), &self);
-    HANDLE thread = CreateThread(nullptr, 0, ClientThread, client, 0, nullptr);
+    auto pending = new PendingStore{client, nullptr};
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(client),
+                       &pending->targetModule);
+    HANDLE thread = CreateThread(nullptr, 0, ClientThread, pending, 0, nullptr);
     if (!thread) {
+        if (pending->targetModule)
+            FreeLibrary(pending->targetModule);
+        delete pending;
         FreeLibrary(self);
         return zwdbl::kFullErr;
     }
@@ -93,3 +112,5 @@ ZWDBL_EXPORT void ZwDblClientResults(int32_t initResult, int32_t readyResult)
     TheClient().readyResult = readyResult;
 }
 ZWDBL_EXPORT int32_t ZwDblLiveClients() { return TheClient().live; }
+// Client handles stored so far.
+ZWDBL_EXPORT int32_t ZwDblStoredClients() { return TheClient().stored; }
