@@ -308,16 +308,22 @@ TEST_F(OpenCommand, OpenAndNewStartTheRegisteredProgram)
     }
 }
 
-TEST_F(OpenCommand, RunTimeMenusAreNotOpened)
+TEST_F(OpenCommand, RunTimeMenusAndUnsafeNamesAreNotOpened)
 {
-    Menu m;
-    ASSERT_TRUE(m.Make(shell_, library_, {L"d.rtm"}));
-    EXPECT_EQ(m.Invoke(1), S_OK);
+    std::vector<FixtureEntry> entries = Library();
+    entries.push_back({"..\\up.vi", "u"});
+    WriteArchive(library_, entries);
+    for (const wchar_t* name : {L"d.rtm", L"..\\up.vi"}) {
+        Menu m;
+        ASSERT_TRUE(m.Make(shell_, library_, {name}));
+        EXPECT_EQ(m.Invoke(1), S_OK);
+    }
     // A second, openable entry shows that the program does run when asked.
     Menu other;
     ASSERT_TRUE(other.Make(shell_, library_, {L"a.vi"}));
     EXPECT_EQ(other.Invoke(1), S_OK);
     std::string line = WaitForRecord();
     EXPECT_EQ(line.find("d.rtm"), std::string::npos) << line;
+    EXPECT_EQ(line.find("up.vi"), std::string::npos) << line;
     EXPECT_NE(line.find("a.vi"), std::string::npos) << line;
 }

@@ -72,13 +72,17 @@ TEST_F(LibraryFolderTest, ListsEveryEntryWithSizeAndLowFlags)
     Open({{"a.vi", "12345", 0x12340000}, {"b.ctl", "", 0x10, 0, false}, {"c.vit", std::string(70000, 'c')}});
     auto items = ListItems(folder_.p, kAll);
     ASSERT_EQ(items.size(), 3u);
-    struct Expect { const wchar_t* name; uint32_t size, flags; } expected[] = {
-        {L"a.vi", 5, 0}, {L"b.ctl", 0, 0x10}, {L"c.vit", 70000, 0}};
+    struct Expect { const wchar_t* name; uint32_t size, flags; bool dated; } expected[] = {
+        {L"a.vi", 5, 0, true}, {L"b.ctl", 0, 0x10, false}, {L"c.vit", 70000, 0, true}};
     for (size_t i = 0; i < 3; ++i) {
         Item item = ReadItem(items[i]);
         EXPECT_EQ(item.name, expected[i].name);
         EXPECT_EQ(item.size, expected[i].size);
         EXPECT_EQ(item.flags, expected[i].flags);
+        // b.ctl's time (1904) has no DOS form: listed with date and time 0.
+        EXPECT_EQ(item.date != 0, expected[i].dated) << Narrow(item.name);
+        if (!expected[i].dated)
+            EXPECT_EQ(item.time, 0);
     }
     FreeItems(items);
 }
@@ -240,6 +244,14 @@ TEST_P(BrokenArchive, ListsWhatIsValidOrNothing)
     EXPECT_EQ(first, c.first);
     EXPECT_EQ(ItemNames(folder.p), c.listed);
     EXPECT_EQ(ArchiveDouble(shell.Engine()).OpenArchives(), 0);
+    // The archive lock was left: another thread can list another library.
+    WriteArchive(temp / "good.zar", {{"g.vi", "g"}});
+    ComPtr<IShellFolder> good;
+    ASSERT_TRUE(shell.OpenFolder(temp / "good.zar", good));
+    std::vector<std::wstring> names;
+    std::thread other([&] { names = ItemNames(good.p); });
+    other.join();
+    EXPECT_EQ(names, std::vector<std::wstring>{L"g.vi"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
