@@ -9,26 +9,11 @@ namespace zwshell {
 
 STDMETHODIMP ClassFactory::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-        *out = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    auto self = static_cast<IClassFactory*>(this);
+    return AnswerInterface(iid, out, {{IID_IUnknown, self}, {IID_IClassFactory, self}});
 }
 
-STDMETHODIMP_(ULONG) ClassFactory::AddRef() { return InterlockedIncrement(&refCount_); }
-
-STDMETHODIMP_(ULONG) ClassFactory::Release()
-{
-    LONG n = InterlockedDecrement(&refCount_);
-    if (n == 0)
-        delete this;
-    return n;
-}
+ZW_COM_REFCOUNT(ClassFactory)
 
 STDMETHODIMP ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out)
 {

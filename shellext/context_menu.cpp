@@ -30,28 +30,13 @@ ItemContextMenu::~ItemContextMenu()
 
 STDMETHODIMP ItemContextMenu::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (selected_.Failed())
-        return E_OUTOFMEMORY;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IContextMenu)) {
-        *out = static_cast<IContextMenu*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    if (out && selected_.Failed())
+        return *out = nullptr, E_OUTOFMEMORY;
+    auto self = static_cast<IContextMenu*>(this);
+    return AnswerInterface(iid, out, {{IID_IUnknown, self}, {IID_IContextMenu, self}});
 }
 
-STDMETHODIMP_(ULONG) ItemContextMenu::AddRef() { return InterlockedIncrement(&refCount_); }
-
-STDMETHODIMP_(ULONG) ItemContextMenu::Release()
-{
-    LONG n = InterlockedDecrement(&refCount_);
-    if (n == 0)
-        delete this;
-    return n;
-}
+ZW_COM_REFCOUNT(ItemContextMenu)
 
 intptr_t ItemContextMenu::SelectedEntryCallback(const wchar_t* name, uint32_t, uint16_t, uint16_t, uint32_t,
                                                 void* userData)

@@ -64,29 +64,12 @@ FileIconHandler::FileIconHandler(const wchar_t* path)
 
 STDMETHODIMP FileIconHandler::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IExtractIconW))
-        *out = static_cast<IExtractIconW*>(this);
-    else if (IsEqualIID(iid, IID_IPersistFile))
-        *out = static_cast<IPersistFile*>(this);
-    else {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    auto icon = static_cast<IExtractIconW*>(this);
+    return AnswerInterface(iid, out, {{IID_IUnknown, icon}, {IID_IExtractIconW, icon},
+                                      {IID_IPersistFile, static_cast<IPersistFile*>(this)}});
 }
 
-STDMETHODIMP_(ULONG) FileIconHandler::AddRef() { return InterlockedIncrement(&refCount_); }
-
-STDMETHODIMP_(ULONG) FileIconHandler::Release()
-{
-    LONG n = InterlockedDecrement(&refCount_);
-    if (n == 0)
-        delete this;
-    return n;
-}
+ZW_COM_REFCOUNT(FileIconHandler)
 
 STDMETHODIMP FileIconHandler::GetIconLocation(UINT, LPWSTR, UINT, int*, UINT* outFlags)
 {

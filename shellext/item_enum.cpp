@@ -14,26 +14,11 @@ LibraryItemEnum::~LibraryItemEnum() { static_cast<IShellFolder*>(folder_)->Relea
 
 STDMETHODIMP LibraryItemEnum::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumIDList)) {
-        *out = static_cast<IEnumIDList*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    auto self = static_cast<IEnumIDList*>(this);
+    return AnswerInterface(iid, out, {{IID_IUnknown, self}, {IID_IEnumIDList, self}});
 }
 
-STDMETHODIMP_(ULONG) LibraryItemEnum::AddRef() { return InterlockedIncrement(&refCount_); }
-
-STDMETHODIMP_(ULONG) LibraryItemEnum::Release()
-{
-    LONG n = InterlockedDecrement(&refCount_);
-    if (n == 0)
-        delete this;
-    return n;
-}
+ZW_COM_REFCOUNT(LibraryItemEnum)
 
 bool LibraryItemEnum::Passes(LPCITEMIDLIST item)
 {

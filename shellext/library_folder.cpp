@@ -42,29 +42,12 @@ LibraryFolder::~LibraryFolder()
 
 STDMETHODIMP LibraryFolder::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IShellFolder))
-        *out = static_cast<IShellFolder*>(this);
-    else if (IsEqualIID(iid, IID_IPersistFolder))
-        *out = static_cast<IPersistFolder*>(this);
-    else {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    auto folder = static_cast<IShellFolder*>(this);
+    return AnswerInterface(iid, out, {{IID_IUnknown, folder}, {IID_IShellFolder, folder},
+                                      {IID_IPersistFolder, static_cast<IPersistFolder*>(this)}});
 }
 
-STDMETHODIMP_(ULONG) LibraryFolder::AddRef() { return InterlockedIncrement(&refCount_); }
-
-STDMETHODIMP_(ULONG) LibraryFolder::Release()
-{
-    LONG n = InterlockedDecrement(&refCount_);
-    if (n == 0)
-        delete this;
-    return n;
-}
+ZW_COM_REFCOUNT(LibraryFolder)
 
 STDMETHODIMP LibraryFolder::GetClassID(CLSID* classId)
 {

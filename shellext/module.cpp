@@ -26,6 +26,20 @@ int LoadResourceText(UINT id, wchar_t* buffer)
     return LoadStringW(g_instance, id, buffer, kResourceTextSize);
 }
 
+HRESULT AnswerInterface(REFIID iid, void** out, std::initializer_list<InterfaceEntry> table)
+{
+    if (!out)
+        return E_POINTER;
+    for (const InterfaceEntry& entry : table)
+        if (IsEqualIID(iid, entry.iid)) {
+            entry.object->AddRef();
+            *out = entry.object;
+            return S_OK;
+        }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
 std::wstring UninstallParameters(const char* commandLine)
 {
     std::wstring parameters = L"rundll.exe setupx.dll,InstallHinfSection DefaultUninstall 132 ";

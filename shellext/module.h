@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <unknwn.h>
+
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -38,6 +41,25 @@ struct ModuleObject {
     static void operator delete(void* p) noexcept { LocalFree(p); }
     static void operator delete(void* p, const std::nothrow_t&) noexcept { LocalFree(p); }
 };
+
+// One interface that an object answers for, as a pointer of that interface.
+struct InterfaceEntry {
+    const IID& iid;
+    IUnknown* object;
+};
+// The entry for iid with a new reference; else null and E_NOINTERFACE.
+HRESULT AnswerInterface(REFIID iid, void** out, std::initializer_list<InterfaceEntry> table);
+
+// AddRef and Release of a module object counted in refCount_, freed at 0.
+#define ZW_COM_REFCOUNT(Class)                                                     \
+    STDMETHODIMP_(ULONG) Class::AddRef() { return ULONG(InterlockedIncrement(&refCount_)); } \
+    STDMETHODIMP_(ULONG) Class::Release()                                          \
+    {                                                                              \
+        LONG n = InterlockedDecrement(&refCount_);                                 \
+        if (n == 0)                                                                \
+            delete this;                                                           \
+        return ULONG(n);                                                           \
+    }
 
 // Hands out iid of a freshly made object: takes a reference, asks, drops it.
 template <typename T>

@@ -68,14 +68,7 @@ protected:
         ASSERT_NE(shell_.Module(), nullptr);
         WriteArchive(library_, Library());
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(ArchiveDouble(shell_.Engine()).OpenArchives(), 0);
-        EngineDouble engine(shell_.Engine());
-        EXPECT_EQ(engine.LiveHandles(), 0);
-        EXPECT_EQ(engine.LivePointers(), 0);
-        EXPECT_EQ(engine.BadFrees(), 0);
-    }
+    void TearDown() override { EXPECT_EQ(EngineLeftovers(shell_.Engine()), ""); }
     uint32_t FlagsOf(const std::string& name)
     {
         for (auto& e : ReadArchive(library_).entries)
@@ -227,8 +220,9 @@ TEST_P(ContextMenuBox, AsksOrRefusesThenActs)
     HWND box = zwtest::WaitForMessageBox(child->Pid(), c.caption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(zwtest::MessageBoxText(box), c.text);
-    if (c.answer == IDNO)
+    if (c.answer == IDNO) {
         EXPECT_TRUE(zwtest::HasButton(box, IDYES));
+    }
     zwtest::PressButton(box, c.answer);
     EXPECT_EQ(child->Wait(), 0u);
     SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -265,7 +259,8 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "ZorwellInstrument\\shell\\open\\command", 0, nullptr, 0,
                                   KEY_SET_VALUE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        std::string command = "\"" + zwtest::ExeDir() + "\\record_args.exe\" \"%1\"";
+        std::string command(1, '"');
+        command += zwtest::ExeDir() + "\\record_args.exe\" \"%1\"";
         RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                        DWORD(command.size() + 1));
         RegCloseKey(key);

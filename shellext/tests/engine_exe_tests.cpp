@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #ifdef OWN_VERSION
-extern "C" __declspec(dllexport) const char* gZWRTVersion = OWN_VERSION;
+extern "C" {
+__declspec(dllexport) const char* gZWRTVersion = OWN_VERSION;
+}
 #endif
 
 using namespace shelltest;

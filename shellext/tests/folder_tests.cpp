@@ -23,13 +23,8 @@ protected:
     void SetUp() override { ASSERT_NE(shell_.Module(), nullptr); }
     void TearDown() override
     {
-        // Every walk closed its archive and left the lock.
-        EXPECT_EQ(ArchiveDouble(shell_.Engine()).OpenArchives(), 0);
-        // Paths, lists, records and archive handles all went back to the engine.
-        EngineDouble engine(shell_.Engine());
-        EXPECT_EQ(engine.LiveHandles(), 0);
-        EXPECT_EQ(engine.LivePointers(), 0);
-        EXPECT_EQ(engine.BadFrees(), 0);
+        // Every walk closed its archive and gave its paths, lists and records back.
+        EXPECT_EQ(EngineLeftovers(shell_.Engine()), "");
         SetFileAttributesA(library_.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     void Open(const std::vector<FixtureEntry>& entries, const FixtureFaults& faults = {})
@@ -81,8 +76,9 @@ TEST_F(LibraryFolderTest, ListsEveryEntryWithSizeAndLowFlags)
         EXPECT_EQ(item.flags, expected[i].flags);
         // b.ctl's time (1904) has no DOS form: listed with date and time 0.
         EXPECT_EQ(item.date != 0, expected[i].dated) << Narrow(item.name);
-        if (!expected[i].dated)
+        if (!expected[i].dated) {
             EXPECT_EQ(item.time, 0);
+        }
     }
     FreeItems(items);
 }

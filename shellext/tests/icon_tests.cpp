@@ -55,7 +55,7 @@ protected:
         ASSERT_NE(shell_.Module(), nullptr);
         WriteArchive(library_, {{"plain.vi", "p"}, {"top.vi", "t", 0x10}});
     }
-    void TearDown() override { EXPECT_EQ(ArchiveDouble(shell_.Engine()).OpenArchives(), 0); }
+    void TearDown() override { EXPECT_EQ(EngineLeftovers(shell_.Engine()), ""); }
     // Extracts the icons of a path loaded through IPersistFile.
     HRESULT Extract(const std::string& path, HICON* large, HICON* small)
     {
@@ -95,8 +95,9 @@ TEST_F(IconHandler, FramesTheEnginesPictureByKindAndTopLevel)
         IconLook big = Look(large), little = Look(small);
         EXPECT_EQ(big.present, c.rendered || c.typeIcon) << c.path;
         EXPECT_EQ(little.present, c.typeIcon) << c.path;
-        if (c.typeIcon)
+        if (c.typeIcon) {
             EXPECT_EQ(little.width, 16) << c.path;
+        }
         if (c.rendered) {
             EXPECT_EQ(big.width, 32) << c.path;
             EXPECT_EQ(big.corner, kNavy) << c.path;

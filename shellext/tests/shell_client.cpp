@@ -1,6 +1,8 @@
 #include "shell_client.h"
 
+#include "archive_controls.h"
 #include "test_files.h"
+#include "zwrt_controls.h"
 #include "zwtest.h"
 
 #include <cstring>
@@ -62,6 +64,21 @@ bool ShellExtension::OpenFolder(const std::string& library, ComPtr<IShellFolder>
 }
 
 HRESULT ShellExtension::CanUnload() const { return zwtest::ProcAs<CanUnloadFn>(module_, "DllCanUnloadNow")(); }
+
+std::string EngineLeftovers(HMODULE engine)
+{
+    EngineDouble blocks(engine);
+    std::string left;
+    auto note = [&](const char* what, int32_t n) {
+        if (n)
+            left += std::string(what) + "=" + std::to_string(n) + " ";
+    };
+    note("archives", ArchiveDouble(engine).OpenArchives());
+    note("handles", blocks.LiveHandles());
+    note("pointers", blocks.LivePointers());
+    note("badFrees", blocks.BadFrees());
+    return left;
+}
 
 std::vector<LPITEMIDLIST> ListItems(IShellFolder* folder, SHCONTF flags, HRESULT* firstResult)
 {

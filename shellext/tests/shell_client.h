@@ -53,6 +53,9 @@ private:
     HMODULE module_;
 };
 
+// "" when every archive is closed and every engine block went back; else what is left.
+std::string EngineLeftovers(HMODULE engine);
+
 // Every item that the folder lists with these flags; the first failure in hr.
 std::vector<LPITEMIDLIST> ListItems(IShellFolder* folder, SHCONTF flags, HRESULT* firstResult = nullptr);
 void FreeItems(std::vector<LPITEMIDLIST>& items);
