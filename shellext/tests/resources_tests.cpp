@@ -82,6 +82,13 @@ TEST_F(Resources, EnglishTextsAsTheUserSeesThem)
     EXPECT_EQ(table.count(6), 0u);
 }
 
+TEST_F(Resources, TranslationsAreStoredAsUnicode)
+{
+    EXPECT_EQ(StringTable(module_, 1031)[2], L"Gr\u00f6\u00dfe");
+    EXPECT_EQ(StringTable(module_, 1036)[80], L"Supprimer");
+    EXPECT_EQ(StringTable(module_, 1041)[1], L"\u540d\u524d");
+}
+
 TEST_F(Resources, MenusInEveryLanguageAndTheIcons)
 {
     for (LANGID language : kLanguages)
