@@ -63,6 +63,55 @@ int32_t DBPrintf(const char* format, ...);
 int32_t RTSetCleanupProc(HostCleanupProc proc, int32_t value, int32_t mode);
 MgErr Occur(HostOccurrence occurrence);
 
+// Pascal strings, lists and the shell extension's archive side.
+typedef struct HostPathRec* HostPath;
+typedef struct HostArchiveRec* HostArchive;
+typedef void* HostClient;
+
+uint8_t* PStrCpy(uint8_t* destination, const uint8_t* source);
+int32_t CToPStr(const char* text, uint8_t* pstr);
+int32_t PToCStr(const uint8_t* pstr, char* text);
+MgErr HObjListInsert(HostHandle list, void* item, int32_t position);
+MgErr AZHandToHand(HostHandle* handle);
+
+HostPath FEmptyPath(void* unused);
+MgErr FTextToPath(const char* text, int32_t length, HostPath* path);
+const uint8_t* FNamePtr(HostPath path);
+MgErr FDirName(HostPath path, HostPath parent);
+int32_t FPathCmp(HostPath a, HostPath b);
+MgErr FDestroyPath(HostPath* path);
+MgErr FAppCStr(HostPath path, const char* text);
+MgErr FileNameChk(const uint8_t* name, int32_t a, int32_t b, char* buffer);
+MgErr SecsToWin32FileTime(uint32_t seconds, void* fileTime);
+MgErr StrRetToStr(void* strRet, void* idList, char* buffer, int32_t size);
+
+MgErr OpenArchive(HostPath path, HostArchive* archive, int32_t readOnly, int32_t a, int32_t b);
+MgErr CloseArchive(HostArchive archive);
+MgErr RGet(HostArchive archive, uint32_t type, int32_t id, HostHandle* resource);
+MgErr RGetNamed(HostArchive archive, uint32_t type, const uint8_t* name, HostHandle* resource);
+int32_t RSize(HostHandle resource); // negative when the handle is no resource
+MgErr RRemove(HostHandle resource, HostArchive archive);
+MgErr RAdd(HostHandle resource, HostArchive archive, uint32_t type, int32_t id, const uint8_t* name);
+MgErr RChanged(HostHandle resource);
+MgErr ArchiveExtractResourceHandle(HostArchive archive, const uint8_t* name, HostHandle* contents);
+MgErr ArchiveAddMemoryFile(HostArchive archive, HostHandle contents, uint32_t modTime, uint32_t word7,
+                           const uint8_t* name, uint32_t word1, uint32_t word2, int32_t* resourceId,
+                           int32_t zero, uint32_t flags);
+MgErr ArchiveRemoveFile(HostArchive archive, const uint8_t* name);
+MgErr FileInArchive(HostPath library, const uint8_t* name, int32_t zero);
+uint32_t* GetADEntryForName(HostArchive archive, const uint8_t* name);
+MgErr Libraryn(HostPath source, HostPath destination, int32_t mode);
+MgErr ArchiveGetBitmapFromZWFile(void* displayContext, const char* path, void** bitmap, int32_t* inLibrary);
+MgErr ExistsPALMEntry(HostArchive archive, const uint8_t* name, uint32_t word1, int32_t* exists);
+MgErr RenamePALMEntry(HostArchive archive, uint32_t word1, const uint8_t* oldName, const uint8_t* newName);
+MgErr AddPALMEntry(HostArchive archive, int32_t id, uint32_t word1, const uint8_t* name);
+MgErr RmvPALMEntry(HostArchive archive, const uint8_t* name);
+
+MgErr InitUIThreadClient(HostClient* client, const char* moduleName);
+MgErr InitZWClient(HostClient* client);
+MgErr WaitZWClientReady(HostClient client);
+MgErr UninitZWClient(HostClient client);
+
 #ifdef __cplusplus
 }
 #endif

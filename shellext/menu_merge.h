@@ -1,0 +1,15 @@
+// Menu helpers: loading a popup from the resources and merging menus.
+#pragma once
+
+#include <windows.h>
+
+namespace zwshell {
+
+enum MergeFlags : UINT { kMergeAddSeparators = 1, kMergeSubmenuIds = 2 };
+
+HMENU LoadPopupMenu(UINT id);
+// Merges source into target at position; the highest command id used + 1 (at least idOffset).
+UINT MergeMenu(HMENU target, HMENU source, UINT position, UINT idOffset, UINT idLimit, UINT flags);
+bool IsMenuSeparator(HMENU menu, UINT position);
+
+} // namespace zwshell

@@ -1,0 +1,92 @@
+#include "text.h"
+
+#include <cstring>
+
+namespace zwshell {
+
+int ToAnsiText(const wchar_t* text, char* buffer)
+{
+    int n = WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, kTextUnits + 1, nullptr, nullptr);
+    if (n == 0) {
+        buffer[kTextUnits] = '\0';
+        n = static_cast<int>(strlen(buffer)); // cut at the buffer's end
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            buffer[0] = '\0', n = 0;
+        return n;
+    }
+    return n - 1;
+}
+
+int ToWideText(const char* text, wchar_t* buffer)
+{
+    int n = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, buffer, kTextUnits + 1);
+    if (n == 0) {
+        buffer[0] = L'\0';
+        return 0;
+    }
+    return n - 1;
+}
+
+void PathExtension(const char* path, char* out)
+{
+    const char* dot = strrchr(path, '.');
+    if (!dot || dot == path) {
+        out[0] = '\0';
+        return;
+    }
+    strcpy(out, dot);
+}
+
+void PathExtensionW(const wchar_t* path, char* out)
+{
+    char ansi[kTextUnits + 1];
+    ToAnsiText(path, ansi);
+    PathExtension(ansi, out);
+}
+
+bool IsSafeEntryName(const char* name)
+{
+    if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return false;
+    for (const char* p = name; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || strchr("\\/:*?\"<>|", *p))
+            return false;
+    return true;
+}
+
+bool IsSafeEntryNameW(const wchar_t* name)
+{
+    if (!name)
+        return false;
+    for (const wchar_t* p = name; *p; ++p)
+        if (*p < 0x20 || wcschr(L"\\/:*?\"<>|", *p))
+            return false;
+    char ansi[kTextUnits + 1];
+    ToAnsiText(name, ansi);
+    return IsSafeEntryName(ansi);
+}
+
+void FileTimeText(FILETIME fileTime, wchar_t* out, int size)
+{
+    out[0] = L'\0';
+    FILETIME local;
+    SYSTEMTIME st;
+    if (!FileTimeToLocalFileTime(&fileTime, &local) || !FileTimeToSystemTime(&local, &st))
+        return;
+    wchar_t date[64] = L"", time[64] = L"";
+    GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, 64);
+    GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, 64);
+    wsprintfW(out, L"%.63s %.63s", date, time);
+    (void)size;
+}
+
+void DosDateTimeText(uint16_t date, uint16_t time, wchar_t* out, int size)
+{
+    out[0] = L'\0';
+    FILETIME ft;
+    if (date == 0 || !DosDateTimeToFileTime(date, time, &ft))
+        return;
+    FileTimeText(ft, out, size);
+}
+
+} // namespace zwshell
