@@ -36,6 +36,12 @@ Fn ProcAs(HMODULE module, const char* name)
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// Calls fn as a cdecl caller with count 32-bit arguments and checks that it
+// kept the stack pointer, the registers a C caller expects kept and every
+// argument slot: 0 when it did, else 1 (stack), 2 (register), 3 (argument).
+// fn's 32-bit result is stored through result when that is not null.
+extern "C" int CallCdeclChecked(void* fn, const uint32_t* args, int count, uint32_t* result = nullptr);
+
 // ---- Paths.
 std::string ThisExePath();
 std::string ExeDir();  // without a trailing backslash

@@ -21,7 +21,9 @@ int CheckAllCallKinds(const probe::Probe& p)
     const uint8_t hello[] = "hello";
     for (int round = 0; round < 2; ++round) {
         ZW_REQUIRE(p.As<probe::StrLenFn>("StrLen")(hello) == 5);
-        ZW_REQUIRE(CallChecked(p.Entry("StrLen"), reinterpret_cast<int32_t>("four")) == 4);
+        const uint32_t four[] = {reinterpret_cast<uint32_t>("four")};
+        uint32_t length = 0;
+        ZW_REQUIRE(zwtest::CallCdeclChecked(p.Entry("StrLen"), four, 1, &length) == 0 && length == 4);
 
         char overlap[] = "abcdefgh";
         p.As<probe::MoveBlockFn>("MoveBlock")(overlap, overlap + 2, 6);

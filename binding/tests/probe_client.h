@@ -8,8 +8,6 @@
 
 #include <windows.h>
 
-extern "C" int CallChecked(void* fn, int32_t arg);
-
 namespace probe {
 
 using StrLenFn = int32_t (*)(const uint8_t*);

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-extern "C" int CallCdeclChecked(void* fn, const uint32_t* args, int count);
 extern "C" void RemovesOneArgument();
 extern "C" void ChangesEsi();
 extern "C" void WritesFirstArgument();
@@ -67,9 +66,9 @@ private:
 TEST(CallCdeclChecked, SeesEveryKindOfBrokenCallee)
 {
     const uint32_t args[] = {1, 2};
-    EXPECT_EQ(CallCdeclChecked(reinterpret_cast<void*>(&RemovesOneArgument), args, 2), 1);
-    EXPECT_EQ(CallCdeclChecked(reinterpret_cast<void*>(&ChangesEsi), args, 2), 2);
-    EXPECT_EQ(CallCdeclChecked(reinterpret_cast<void*>(&WritesFirstArgument), args, 2), 3);
+    EXPECT_EQ(zwtest::CallCdeclChecked(reinterpret_cast<void*>(&RemovesOneArgument), args, 2), 1);
+    EXPECT_EQ(zwtest::CallCdeclChecked(reinterpret_cast<void*>(&ChangesEsi), args, 2), 2);
+    EXPECT_EQ(zwtest::CallCdeclChecked(reinterpret_cast<void*>(&WritesFirstArgument), args, 2), 3);
 }
 
 TEST(QBTInputOutput, ExportsExactlyTheNamesAtTheirOrdinals)
@@ -113,7 +112,7 @@ int CallEveryExport(const Library& library, uint32_t seed)
         for (int i = 0; i < kCount; ++i) {
             for (int count : kArgumentCounts) {
                 SetLastError(0x1234 + i);
-                int result = CallCdeclChecked(library.ByName(kNames[i]), args.data(), count);
+                int result = zwtest::CallCdeclChecked(library.ByName(kNames[i]), args.data(), count);
                 if (result != 0)
                     return result;
                 if (GetLastError() != static_cast<DWORD>(0x1234 + i))
@@ -146,7 +145,7 @@ TEST(QBTInputOutput, LoadsAndUnloadsRepeatedly)
     for (int i = 0; i < 3; ++i) {
         Library library;
         ASSERT_NE(library.Module(), nullptr);
-        EXPECT_EQ(CallCdeclChecked(library.ByOrdinal(kCount), nullptr, 0), 0);
+        EXPECT_EQ(zwtest::CallCdeclChecked(library.ByOrdinal(kCount), nullptr, 0), 0);
     }
 }
 

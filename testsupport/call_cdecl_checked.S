@@ -1,8 +1,9 @@
-// int CallCdeclChecked(void* fn, const uint32_t* args, int count): pushes
-// count arguments (args[0] last, so that it lies lowest), calls fn as a
-// cdecl caller and removes the arguments itself. Returns 0 when fn kept the
-// stack pointer, the registers that a C caller expects to be kept and every
-// argument slot; else 1 (stack pointer), 2 (kept register) or 3 (argument).
+// int CallCdeclChecked(void* fn, const uint32_t* args, int count, uint32_t* result):
+// pushes count arguments (args[0] last, so that it lies lowest), calls fn as
+// a cdecl caller, stores fn's 32-bit result through result (when not null)
+// and removes the arguments itself. Returns 0 when fn kept the stack pointer,
+// the registers that a C caller expects to be kept and every argument slot;
+// else 1 (stack pointer), 2 (kept register) or 3 (argument).
     .text
     .globl _CallCdeclChecked
     .def _CallCdeclChecked; .scl 2; .type 32; .endef
@@ -23,7 +24,11 @@ _CallCdeclChecked:
     movl %ebp, %edi             // a second copy of the frame
     movl $0x51515151, %esi
     call *20(%ebp)
-    movl $1, %eax
+    movl 32(%ebp), %edx
+    testl %edx, %edx
+    jz 5f
+    movl %eax, (%edx)
+5:  movl $1, %eax
     cmpl %esp, %ebx
     jne 9f
     movl $2, %eax
@@ -47,20 +52,4 @@ _CallCdeclChecked:
     popl %esi
     popl %ebx
     popl %ebp
-    ret
-
-// Callees that break the rules, to show that the check sees it.
-    .globl _RemovesOneArgument
-    .def _RemovesOneArgument; .scl 2; .type 32; .endef
-_RemovesOneArgument:
-    ret $4
-    .globl _ChangesEsi
-    .def _ChangesEsi; .scl 2; .type 32; .endef
-_ChangesEsi:
-    xorl %esi, %esi
-    ret
-    .globl _WritesFirstArgument
-    .def _WritesFirstArgument; .scl 2; .type 32; .endef
-_WritesFirstArgument:
-    movl $0, 4(%esp)
     ret
