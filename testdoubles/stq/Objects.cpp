@@ -444,7 +444,8 @@ protected:
             else
                 e.bytes.assign(static_cast<size_t>(ElementSize(p.code)), 0);
         }
-        return new ValueImpl(std::move(e), !p.array && e.count() == 1);
+        bool scalar = !p.array && e.count() == 1; // before e is moved from
+        return new ValueImpl(std::move(e), scalar);
     }
     void add(const std::wstring& name, int32_t code) override
     {
