@@ -164,6 +164,7 @@ TEST_F(Signing, FailuresLeaveTheContentWithoutTrailer)
         EXPECT_EQ(QXCSignFile(Path("f.bin").c_str(), c.key.c_str(), c.certificate.c_str(), 1), c.result) << c.what;
         EXPECT_EQ(ReadFile(Path("f.bin")), c.after) << c.what;
     }
+    DeleteFileA(Path("huge.percert").c_str());
     EXPECT_EQ(QXCSignFile(Path("none.bin").c_str(), alice_.privateKeyPath.c_str(), alice_.certificatePath.c_str(), 1),
               QXC_OPEN_FAILED_ALT);
     EXPECT_EQ(QXCSignFile(nullptr, "k", "c", 1), QXC_BAD_ARGUMENT);
