@@ -96,7 +96,10 @@ QXCErr QXCSignFile(const char* filePath, const char* privateKeyPath, const char*
         if (contentLength <= 0)
             return QXC_EMPTY_FILE_OR_ROOT_KEY_WRITE;
 
-        const QXCErr result = AppendTrailer(file, privateKeyPath, certificatePath, value, contentLength);
+        // Also when appending throws (no memory), the file is cut back to its content.
+        const QXCErr result = Guarded(QXC_SIGNING_FAILED, [&] {
+            return AppendTrailer(file, privateKeyPath, certificatePath, value, contentLength);
+        });
         if (result != QXC_OK)
             file.Truncate(contentLength);
         return result;

@@ -128,6 +128,15 @@ TEST_F(Signing, FailuresLeaveTheContentWithoutTrailer)
     const std::string content = Content(200);
     const std::string signedBytes = SignedFile("signed.bin", content, alice_);
     WriteFile(Path("empty.percert"), "");
+    // A certificate too large to be held in memory (sparse, so it costs no disk).
+    {
+        HANDLE huge = CreateFileA(Path("huge.percert").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(huge, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 1900000000;
+        EXPECT_TRUE(SetFilePointerEx(huge, size, nullptr, FILE_BEGIN) && SetEndOfFile(huge));
+        CloseHandle(huge);
+    }
     const std::string olderOnly = std::string("x") + std::string("SIGNED\0", 7) + Dec(8);
     struct Case {
         const char* what;
@@ -147,12 +156,15 @@ TEST_F(Signing, FailuresLeaveTheContentWithoutTrailer)
          content},
         {"missing certificate", content, alice_.privateKeyPath, Path("missing.percert"), QXC_OPEN_FAILED, content},
         {"empty certificate", content, alice_.privateKeyPath, Path("empty.percert"), QXC_LENGTH_READ, content},
+        {"certificate too large for memory", content, alice_.privateKeyPath, Path("huge.percert"), QXC_NO_MEMORY,
+         content},
     };
     for (const Case& c : cases) {
         WriteFile(Path("f.bin"), c.file);
         EXPECT_EQ(QXCSignFile(Path("f.bin").c_str(), c.key.c_str(), c.certificate.c_str(), 1), c.result) << c.what;
         EXPECT_EQ(ReadFile(Path("f.bin")), c.after) << c.what;
     }
+    DeleteFileA(Path("huge.percert").c_str());
     EXPECT_EQ(QXCSignFile(Path("none.bin").c_str(), alice_.privateKeyPath.c_str(), alice_.certificatePath.c_str(), 1),
               QXC_OPEN_FAILED_ALT);
     EXPECT_EQ(QXCSignFile(nullptr, "k", "c", 1), QXC_BAD_ARGUMENT);
