@@ -8,15 +8,28 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 
 namespace qxdbl {
 namespace {
 
+// What a waiting raiser learns of its event. Shared with the delivery thread,
+// so that a raiser that gave up waiting leaves nothing behind on its stack.
+struct Completion {
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr); // set once handled
+    bool delivered = false;                                     // whether a handler took it
+    ~Completion() { CloseHandle(done); }
+    void Finish(bool took)
+    {
+        delivered = took;
+        SetEvent(done);
+    }
+};
+
 struct Request {
     int type;
     uint32_t args[3];
-    HANDLE done;       // set once handled, when the raiser waits
-    bool* delivered;   // whether a handler took it, when the raiser waits
+    std::shared_ptr<Completion> completion; // only when the raiser waits
 };
 
 class DeliveryThread {
@@ -103,17 +116,13 @@ private:
             queue_.pop_front();
             guard.unlock();
             bool delivered = Deliver(request.type, request.args);
-            if (request.done) {
-                *request.delivered = delivered;
-                SetEvent(request.done);
-            }
+            if (request.completion)
+                request.completion->Finish(delivered);
             guard.lock();
         }
         for (Request& request : queue_)   // left behind at close: not delivered
-            if (request.done) {
-                *request.delivered = false;
-                SetEvent(request.done);
-            }
+            if (request.completion)
+                request.completion->Finish(false);
         queue_.clear();
         SetEvent(stopped);
     }
@@ -193,22 +202,15 @@ QXDBL_EXPORT void QxDblSetBusErrorCounter(int32_t value)
 // driver is not open, -2 when the delivery did not finish within 10 s.
 QXDBL_EXPORT int32_t QxDblRaise(int32_t type, uint32_t a1, uint32_t a2, uint32_t a3, int32_t wait)
 {
-    qxdbl::Request request{type, {a1, a2, a3}, nullptr, nullptr};
-    bool delivered = false;
-    if (wait) {
-        request.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        request.delivered = &delivered;
-    }
-    if (!qxdbl::Delivery().Post(request)) {
-        if (request.done)
-            CloseHandle(request.done);
+    qxdbl::Request request{type, {a1, a2, a3}, nullptr};
+    if (wait)
+        request.completion = std::make_shared<qxdbl::Completion>();
+    auto completion = request.completion;
+    if (!qxdbl::Delivery().Post(request))
         return -1;
-    }
     if (!wait)
         return 1;
-    DWORD result = WaitForSingleObject(request.done, 10000);
-    if (result != WAIT_OBJECT_0)
-        return -2;   // the event stays open: the delivery thread may still set it
-    CloseHandle(request.done);
-    return delivered ? 1 : 0;
+    if (WaitForSingleObject(completion->done, 10000) != WAIT_OBJECT_0)
+        return -2;
+    return completion->delivered ? 1 : 0;
 }
