@@ -53,3 +53,18 @@ function(zw_add_test name)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()
 endfunction()
+
+# zw_foreign_locale_test(TEST): TEST runs under another locale. Wine writes a
+# program's locale, code pages, font names and time-zone names into the prefix
+# that the whole suite shares, so such tests run alone, and after them a
+# program started in the suite's own locale writes the suite's settings back.
+function(zw_foreign_locale_test name)
+  set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE FIXTURES_REQUIRED zw_foreign_locale)
+  get_property(restore GLOBAL PROPERTY ZW_LOCALE_RESTORE)
+  if(NOT restore)
+    set_property(GLOBAL PROPERTY ZW_LOCALE_RESTORE ON)
+    add_test(NAME zw_locale_restore COMMAND testsupport_tests --gtest_list_tests
+             WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    set_tests_properties(zw_locale_restore PROPERTIES FIXTURES_CLEANUP zw_foreign_locale)
+  endif()
+endfunction()
