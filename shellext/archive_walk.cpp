@@ -242,8 +242,11 @@ int32_t WalkEntries(WalkContext& context, const wchar_t* libraryPath, WalkVisito
             if (!*deletions && !(*deletions = AZNewHClr(8)))
                 return kStatusNoMemory;
             auto copy = static_cast<uint8_t*>(DSNewPtr(pascalName[0] + 1));
-            if (!copy || HObjListInsert(*deletions, PStrCpy(copy, pascalName), 0x7fffffff) != 0)
+            if (!copy || HObjListInsert(*deletions, PStrCpy(copy, pascalName), 0x7fffffff) != 0) {
+                if (copy)
+                    DSDisposePtr(copy); // not on the list, so nothing else frees it
                 status = kStatusNoMemory;
+            }
             break;
         }
         case kRename:

@@ -298,8 +298,11 @@ MgErr CopyEntryBetweenLibraries(const char* sourcePath, HostPath destinationLibr
     }
     if (contents)
         g_host.AZDisposeHandle(contents); // the extraction's handle stays ours
+    // The copy reaches the destination file only when it is closed; a move
+    // whose copy was not written keeps its source.
     if (destination)
-        g_host.CloseArchive(destination);
+        if (MgErr closed = g_host.CloseArchive(destination); err == 0)
+            err = closed;
     CloseArchiveUnlocked(source);
     if (err == 0 && removeAfter)
         RemoveEntryByPath(sourcePath);

@@ -43,7 +43,7 @@ HICON FramedIcon(HDC memory, HBITMAP bitmap, bool inLibrary, const char* path)
         bool mono = info.bmPlanes == 1 && info.bmBitsPixel == 1;
         int frameId = mono ? (top ? kFrameMonoTop : kFrameMono) : (top ? kFrameColourTop : kFrameColour);
         HICON frame = LoadIconW(ModuleInstance(), MAKEINTRESOURCEW(frameId));
-        static BYTE bits[10240];
+        BYTE bits[10240]; // per call: Explorer extracts icons on several threads at once
         static const BYTE mask[32 * 32 / 8] = {};
         LONG n = frame && DrawIcon(memory, 0, 0, frame) ? GetBitmapBits(bitmap, sizeof bits, bits) : 0;
         if (n > 0)

@@ -141,6 +141,17 @@ TEST_F(ContextMenuTest, OnlyItsOwnCommandOffsetsAreCarriedOut)
     EXPECT_EQ(m.menu->QueryInterface(IID_IShellFolder, &out), E_NOINTERFACE);
 }
 
+TEST_F(ContextMenuTest, DeleteListThatCannotGrowRemovesNothingAndKeepsNoCopy)
+{
+    Menu m;
+    ASSERT_TRUE(m.Make(shell_, library_, {L"a.vi"}));
+    // The walk lists a.vi first, then fails to put its copy on the delete list.
+    EngineDouble(shell_.Engine()).FailCall("HObjListInsert", 2);
+    EXPECT_EQ(m.Invoke(71), S_OK);
+    EngineDouble(shell_.Engine()).FailCall("HObjListInsert", 0);
+    EXPECT_EQ(ReadArchive(library_).entries.size(), 5u);
+}
+
 TEST_F(ContextMenuTest, TopLevelTogglesOnlyViEntries)
 {
     struct Case { std::wstring name; std::string entry; uint32_t after1, after2; } cases[] = {

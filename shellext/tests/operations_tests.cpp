@@ -223,6 +223,20 @@ TEST_F(Transfer, FailedMovesKeepTheSource)
     EXPECT_EQ(Names(destination_), (std::vector<std::string>{"other.vi"}));
 }
 
+TEST_F(Transfer, MoveKeepsTheSourceWhenTheDestinationCannotBeWritten)
+{
+    // Another program holds the destination open for reading only: it can be
+    // read, but its changes cannot be written back when it is closed.
+    HANDLE holder = CreateFileA(destination_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    MgErr err = Copy(source_ + "\\z.vit", 1);
+    CloseHandle(holder);
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(Names(source_), kUnchanged);
+    EXPECT_EQ(Names(destination_), (std::vector<std::string>{"other.vi"}));
+}
+
 TEST_F(Transfer, ExistsAndRemoveByPath)
 {
     EXPECT_EQ(zwshell::EntryExists((source_ + "\\a.vi").c_str()), 1);

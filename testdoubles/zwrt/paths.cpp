@@ -149,7 +149,8 @@ ZWDBL_EXPORT int32_t PToCStr(const uint8_t* pstr, char* text)
 // A handle list: an int32 count followed by the pointers.
 ZWDBL_EXPORT MgErr HObjListInsert(HostHandle list, void* item, int32_t position)
 {
-    zwdbl::Enter("HObjListInsert");
+    if (zwdbl::Enter("HObjListInsert"))
+        return zwdbl::kFullErr;
     if (DSCheckHandle(list) != 0)
         return zwdbl::kArgErr;
     int32_t count = *static_cast<int32_t*>(*list);
