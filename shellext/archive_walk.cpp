@@ -89,6 +89,12 @@ int32_t ListingVisitor(ArchiveEntryRecord* r)
 }
 
 // Copies the contents of a selected entry into a fixed global block.
+// Bytes to copy from contents of n bytes into a block of size bytes.
+int32_t CopyCount(int32_t n, uint32_t size)
+{
+    return n < 0 ? 0 : uint32_t(n) > size ? int32_t(size) : n;
+}
+
 int32_t ExtractVisitor(ArchiveEntryRecord* r)
 {
     intptr_t slotAddress = 0;
@@ -110,12 +116,12 @@ int32_t ExtractVisitor(ArchiveEntryRecord* r)
         HostHandle contents = nullptr;
         if (g_host.ArchiveExtractResourceHandle(c.archive, pascalName, &contents) == 0 && contents) {
             int32_t n = g_host.AZGetHandleSize(contents);
-            g_host.MoveBlock(*contents, block, n < 0 || uint32_t(n) > r->size ? int32_t(r->size) : n);
+            g_host.MoveBlock(*contents, block, CopyCount(n, r->size));
             g_host.AZDisposeHandle(contents); // the extraction's own handle
         }
     } else if (g_host.RGetNamed(c.archive, kResPlain, pascalName, &resource) == 0) {
         int32_t n = g_host.RSize(resource); // the archive's resource: not ours to free
-        g_host.MoveBlock(*resource, block, n < 0 || uint32_t(n) > r->size ? (n < 0 ? 0 : n) : int32_t(r->size));
+        g_host.MoveBlock(*resource, block, CopyCount(n, r->size));
     }
     return kNext;
 }
