@@ -261,6 +261,40 @@ TEST(HardwareCore, MapFailuresReleaseTheMappingAndLeaveNothingBehind)
     }
 }
 
+DWORD WINAPI UnmapHandleOne(void* access)
+{
+    return DWORD(static_cast<hbr::HardwareAccess*>(access)->UnMapPhysicalMemory(1));
+}
+
+// The release after a table that cannot grow runs outside the module lock:
+// another thread can use the table meanwhile.
+TEST(HardwareCore, MapFailureReleasesTheMappingOutsideTheLock)
+{
+    testheap::Scope heapScope;
+    for (DWORD platform : {2u, 1u}) {
+        Core core(platform);
+        core.nt.AnswerU32(kMap, 0xE0000000);
+        core.vxd.AnswerU32(8, 0xC1000000);
+        void* address = nullptr;
+        int32_t handle = 0;
+        EXPECT_EQ(core.access.MapPhysicalMemory(0xA0000, 0, &address, &handle), 0) << "creates the table";
+        bool otherThreadDone = false;
+        auto unmapFromAnotherThread = [&](uint32_t code) {
+            if (code != kUnmap && code != 9)
+                return;
+            HANDLE thread = CreateThread(nullptr, 0, UnmapHandleOne, &core.access, 0, nullptr);
+            // A deadlock guard only: the thread needs the lock and nothing else.
+            otherThreadDone = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+            CloseHandle(thread);
+        };
+        core.nt.onRequest = core.vxd.onRequest = unmapFromAnotherThread;
+        testheap::FailNth(2); // the table's growth
+        EXPECT_EQ(core.access.MapPhysicalMemory(0xA0010, 0x1000, &address, &handle), 0);
+        EXPECT_TRUE(otherThreadDone) << "platform " << platform;
+        core.nt.onRequest = core.vxd.onRequest = nullptr;
+    }
+}
+
 TEST(HardwareCore, TableCreationFailureRefusesTheMapAndIsRetried)
 {
     testheap::Scope heapScope;
