@@ -229,6 +229,16 @@ TEST(HardwareCore, NullOutPointersOfTheMapAreRefused)
     }
 }
 
+// Map requests answer fixed addresses; a refused map creates the table.
+void PrepareMapping(Core& core)
+{
+    core.nt.AnswerU32(kMap, 0xE0000000);
+    core.vxd.AnswerU32(8, 0xC1000000);
+    void* address = nullptr;
+    int32_t handle = 0;
+    EXPECT_EQ(core.access.MapPhysicalMemory(0xA0000, 0, &address, &handle), 0) << "creates the table";
+}
+
 TEST(HardwareCore, MapFailuresReleaseTheMappingAndLeaveNothingBehind)
 {
     testheap::Scope heapScope;
@@ -236,11 +246,9 @@ TEST(HardwareCore, MapFailuresReleaseTheMappingAndLeaveNothingBehind)
     for (int nth : {1, 2}) {
         for (DWORD platform : {2u, 1u}) {
             Core core(platform);
-            core.nt.AnswerU32(kMap, 0xE0000000);
-            core.vxd.AnswerU32(8, 0xC1000000);
+            PrepareMapping(core);
             void* address = nullptr;
             int32_t handle = 0;
-            EXPECT_EQ(core.access.MapPhysicalMemory(0xA0000, 0, &address, &handle), 0) << "creates the table";
             int live = testheap::LiveBlocks();
             testheap::FailNth(nth);
             EXPECT_EQ(core.access.MapPhysicalMemory(0xA0010, 0x1000, &address, &handle), 0);
@@ -273,11 +281,9 @@ TEST(HardwareCore, MapFailureReleasesTheMappingOutsideTheLock)
     testheap::Scope heapScope;
     for (DWORD platform : {2u, 1u}) {
         Core core(platform);
-        core.nt.AnswerU32(kMap, 0xE0000000);
-        core.vxd.AnswerU32(8, 0xC1000000);
+        PrepareMapping(core);
         void* address = nullptr;
         int32_t handle = 0;
-        EXPECT_EQ(core.access.MapPhysicalMemory(0xA0000, 0, &address, &handle), 0) << "creates the table";
         bool otherThreadDone = false;
         auto unmapFromAnotherThread = [&](uint32_t code) {
             if (code != kUnmap && code != 9)
