@@ -400,15 +400,22 @@ bool HardwareAccess::KeepMapping(MappingTable& table, uint32_t address, uint32_t
         return false;
     }
     std::memcpy(record, &values, size);
-    LockGuard guard(lock_);
-    int32_t slot = PlaceRecord(table, record);
+    int32_t slot;
+    {
+        LockGuard guard(lock_);
+        slot = PlaceRecord(table, record);
+        if (slot) {
+            ++table.live;
+            *handle = slot;
+        }
+    }
     if (!slot) {
+        // Released after the lock is left: only the unmap export sends a
+        // request while it holds the lock.
         heap::Free(record);
         ReleaseMapping(table, &values);
         return false;
     }
-    ++table.live;
-    *handle = slot;
     return true;
 }
 

@@ -229,6 +229,16 @@ TEST(HardwareCore, NullOutPointersOfTheMapAreRefused)
     }
 }
 
+// Map requests answer fixed addresses; a refused map creates the table.
+void PrepareMapping(Core& core)
+{
+    core.nt.AnswerU32(kMap, 0xE0000000);
+    core.vxd.AnswerU32(8, 0xC1000000);
+    void* address = nullptr;
+    int32_t handle = 0;
+    EXPECT_EQ(core.access.MapPhysicalMemory(0xA0000, 0, &address, &handle), 0) << "creates the table";
+}
+
 TEST(HardwareCore, MapFailuresReleaseTheMappingAndLeaveNothingBehind)
 {
     testheap::Scope heapScope;
@@ -236,11 +246,9 @@ TEST(HardwareCore, MapFailuresReleaseTheMappingAndLeaveNothingBehind)
     for (int nth : {1, 2}) {
         for (DWORD platform : {2u, 1u}) {
             Core core(platform);
-            core.nt.AnswerU32(kMap, 0xE0000000);
-            core.vxd.AnswerU32(8, 0xC1000000);
+            PrepareMapping(core);
             void* address = nullptr;
             int32_t handle = 0;
-            EXPECT_EQ(core.access.MapPhysicalMemory(0xA0000, 0, &address, &handle), 0) << "creates the table";
             int live = testheap::LiveBlocks();
             testheap::FailNth(nth);
             EXPECT_EQ(core.access.MapPhysicalMemory(0xA0010, 0x1000, &address, &handle), 0);
@@ -258,6 +266,38 @@ TEST(HardwareCore, MapFailuresReleaseTheMappingAndLeaveNothingBehind)
             EXPECT_EQ(core.access.MapPhysicalMemory(0xA0010, 0x1000, &address, &handle), 1);
             EXPECT_EQ(handle, 1) << "no slot stayed behind";
         }
+    }
+}
+
+DWORD WINAPI UnmapHandleOne(void* access)
+{
+    return DWORD(static_cast<hbr::HardwareAccess*>(access)->UnMapPhysicalMemory(1));
+}
+
+// The release after a table that cannot grow runs outside the module lock:
+// another thread can use the table meanwhile.
+TEST(HardwareCore, MapFailureReleasesTheMappingOutsideTheLock)
+{
+    testheap::Scope heapScope;
+    for (DWORD platform : {2u, 1u}) {
+        Core core(platform);
+        PrepareMapping(core);
+        void* address = nullptr;
+        int32_t handle = 0;
+        bool otherThreadDone = false;
+        auto unmapFromAnotherThread = [&](uint32_t code) {
+            if (code != kUnmap && code != 9)
+                return;
+            HANDLE thread = CreateThread(nullptr, 0, UnmapHandleOne, &core.access, 0, nullptr);
+            // A deadlock guard only: the thread needs the lock and nothing else.
+            otherThreadDone = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+            CloseHandle(thread);
+        };
+        core.nt.onRequest = core.vxd.onRequest = unmapFromAnotherThread;
+        testheap::FailNth(2); // the table's growth
+        EXPECT_EQ(core.access.MapPhysicalMemory(0xA0010, 0x1000, &address, &handle), 0);
+        EXPECT_TRUE(otherThreadDone) << "platform " << platform;
+        core.nt.onRequest = core.vxd.onRequest = nullptr;
     }
 }
 

@@ -24,6 +24,10 @@ public:
                                            nullptr, nullptr, nullptr, nullptr);
         if (!service && GetLastError() == ERROR_SERVICE_EXISTS) {
             service = OpenServiceA(scm, kName, SERVICE_ALL_ACCESS);
+            // A service left running by an earlier, interrupted run is
+            // stopped first, so that this build's driver is the one loaded.
+            if (service)
+                StopAndWait(service);
             if (service)
                 ChangeServiceConfigA(service, SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
                                      driverPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -42,24 +46,45 @@ public:
     }
 
     // Stops the service (the driver unloads and its device goes).
-    static bool Stop()
+    static bool Stop() { return WithService([](SC_HANDLE service) { return StopAndWait(service); }); }
+
+    // Stops the service and deletes it from the prefix, so that no run
+    // leaves it behind.
+    static bool Remove()
+    {
+        return WithService([](SC_HANDLE service) { return StopAndWait(service) && DeleteService(service); });
+    }
+
+    // True when the prefix holds the service.
+    static bool Exists()
+    {
+        return WithService([](SC_HANDLE) { return true; });
+    }
+
+private:
+    template <typename Fn>
+    static bool WithService(Fn fn)
     {
         SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (!scm)
             return false;
         SC_HANDLE service = OpenServiceA(scm, kName, SERVICE_ALL_ACCESS);
-        bool stopped = false;
+        bool done = false;
         if (service) {
-            SERVICE_STATUS status;
-            ControlService(service, SERVICE_CONTROL_STOP, &status);
-            stopped = WaitFor(service, SERVICE_STOPPED);
+            done = fn(service);
             CloseServiceHandle(service);
         }
         CloseServiceHandle(scm);
-        return stopped;
+        return done;
     }
 
-private:
+    static bool StopAndWait(SC_HANDLE service)
+    {
+        SERVICE_STATUS status;
+        ControlService(service, SERVICE_CONTROL_STOP, &status);
+        return WaitFor(service, SERVICE_STOPPED);
+    }
+
     static bool WaitFor(SC_HANDLE service, DWORD state)
     {
         for (int i = 0; i < 1000; ++i) {

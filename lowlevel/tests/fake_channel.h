@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -23,6 +24,7 @@ public:
     std::set<uint32_t> failing;                      // codes that fail
     std::map<uint32_t, std::vector<uint8_t>> answers; // output bytes per code
     std::vector<Request> requests;
+    std::function<void(uint32_t code)> onRequest; // called as each request arrives
     int opens = 0, closes = 0;
 
     bool IsOpen() const override { return open_; }
@@ -45,6 +47,8 @@ public:
         for (uint32_t i = 0; i < outSize; ++i)
             r.outZeroed = r.outZeroed && static_cast<const uint8_t*>(out)[i] == 0;
         requests.push_back(r);
+        if (onRequest)
+            onRequest(code);
         if (failing.count(code))
             return false;
         auto it = answers.find(code);

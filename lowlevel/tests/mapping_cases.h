@@ -33,6 +33,7 @@ inline const std::vector<Case>& Cases()
         {"empty slots in front of the last stay",
          {{'M', 0, 1}, {'M', 0, 2}, {'M', 0, 3}, {'U', 1, 1}, {'U', 2, 1}, {'U', 3, 1}, {'M', 0, 2}, {'M', 0, 1},
           {'M', 0, 3}}},
+        {"an empty slot's handle", {{'M', 0, 1}, {'M', 0, 2}, {'U', 1, 1}, {'U', 1, 0}, {'M', 0, 1}, {'U', 1, 1}}},
         {"invalid handles",
          {{'U', 1, 0}, {'M', 0, 1}, {'U', 0, 0}, {'U', -1, 0}, {'U', 2, 0}, {'U', 1, 1}, {'U', 1, 0}}},
     };

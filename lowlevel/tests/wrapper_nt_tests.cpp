@@ -25,7 +25,7 @@ Bytes In(const ZariredeLogEntry& e)
 class NtDriver : public testing::Test {
 protected:
     static void SetUpTestSuite() { serviceError = DriverService::Start(zwtest::ExeDir() + "\\zarirede.sys"); }
-    static void TearDownTestSuite() { DriverService::Stop(); }
+    static void TearDownTestSuite() { DriverService::Remove(); }
 
     void SetUp() override
     {
@@ -253,4 +253,15 @@ TEST_F(NtDriver, DriverMissing)
     FreeLibrary(missing.module);
     serviceError = DriverService::Start(zwtest::ExeDir() + "\\zarirede.sys");
     EXPECT_EQ(serviceError, "");
+}
+
+// The suite's service does not outlive it: started anew, removed again.
+TEST(DriverServiceLifetime, StartAndRemove)
+{
+    ASSERT_EQ(DriverService::Start(zwtest::ExeDir() + "\\zarirede.sys"), "");
+    ASSERT_TRUE(DriverService::Start(zwtest::ExeDir() + "\\zarirede.sys").empty()) << "a running service is restarted";
+    EXPECT_TRUE(DriverLog().Open());
+    EXPECT_TRUE(DriverService::Remove());
+    EXPECT_FALSE(DriverService::Exists());
+    EXPECT_FALSE(DriverLog().Open()) << "the driver unloaded";
 }
