@@ -46,6 +46,10 @@ extern "C" int CallCdeclChecked(void* fn, const uint32_t* args, int count, uint3
 std::string ThisExePath();
 std::string ExeDir();  // without a trailing backslash
 
+// Deletes a folder with everything in it, read-only files included.
+void RemoveTree(const std::wstring& path);
+void RemoveTree(const std::string& path);
+
 // ---- Child processes.
 struct ChildOptions {
     bool captureDebugOutput = false; // run under this process as its debugger

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "zwtest.h"
+
 namespace setuptest {
 
 struct ProgramRun {
@@ -48,8 +50,7 @@ private:
     std::string path_;
 };
 
-void RemoveTree(const std::wstring& path);
-void RemoveTree(const std::string& path);
+using zwtest::RemoveTree;
 
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadBytes(const std::string& path);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "zwtest.h"
+
 namespace shelltest {
 
 // A fresh, empty folder under the temporary folder, removed with its contents.
@@ -21,7 +23,7 @@ private:
 
 void MakeFolder(const std::string& path);
 bool CopyTo(const std::string& from, const std::string& to);
-void RemoveTree(const std::string& path);
+using zwtest::RemoveTree;
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 std::wstring Wide(const std::string& text);

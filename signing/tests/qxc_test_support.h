@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <string>
 
+#include "zwtest.h"
+
 namespace qxctest {
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 void MakeDir(const std::string& path);
-void RemoveTree(const std::string& path);
+using zwtest::RemoveTree;
 // Sets the file's last-write time (FILETIME units) so that a change shows.
 void SetLastWrite(const std::string& path, uint64_t fileTime);
 uint64_t LastWrite(const std::string& path);
