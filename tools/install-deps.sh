@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build python3 dpkg-dev
+  cmake ninja-build make g++ python3 dpkg-dev xz-utils   # native tools: ICU builds its own tools first
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix mingw-w64-tools
   mingw-w64-i686-dev
   googletest
