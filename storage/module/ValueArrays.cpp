@@ -10,14 +10,14 @@ namespace {
 // a handle could not be made.
 HostHandle MakeValueArray(HandleArray* out, int32_t n)
 {
-    if (IsLive(*out))
-        DisposeHandleArray(out);
+    DisposeHandleArray(out);
+    // A handle that the engine makes is live unless it is null.
     *out = reinterpret_cast<HandleArray>(DSNewHClr(8));
-    if (!IsLive(*out))
+    if (!*out)
         return nullptr;
     (**out)->count = 1;
     HostHandle value = DSNewHClr(n + 5);
-    if (!IsLive(value))
+    if (!value)
         return nullptr;
     (**out)->elements[0] = value;
     *static_cast<int32_t*>(*value) = n;
