@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace qx::stq;
@@ -39,7 +40,8 @@ typedef int32_t (*GetArrayFn)(Refnum, HostStringHandle, int32_t*, HostHandle*, u
 typedef int32_t (*SetArrayFn)(Refnum, HostStringHandle, int32_t, HostHandle, int32_t*, int32_t, int32_t*,
                               HostStringHandle*);
 
-constexpr int kScalarCalls = 100'000;
+constexpr int kScalarCalls = 50'000;
+constexpr int kRounds = 9;
 constexpr int kArrayReads = 20;
 constexpr int32_t kElements = 1'000'000;
 
@@ -60,19 +62,27 @@ HostStringHandle Text(const char* text)
     return h;
 }
 
-// Best of rounds of `calls` calls, in nanoseconds a call.
+// Nanoseconds a call of `calls` calls, once.
 template <typename Call>
-double BestNs(int rounds, int calls, Call call)
+double TimeNs(int calls, Call call)
 {
-    double best = 1e30;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        call();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+// The best of rounds of each, the two taking turns, so that both meet the
+// same load of the machine.
+template <typename A, typename B>
+std::pair<double, double> BestOfTurns(int rounds, int calls, A a, B b)
+{
+    double bestA = 1e30, bestB = 1e30;
     for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < calls; ++i)
-            call();
-        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ns / calls);
+        bestA = std::min(bestA, TimeNs(calls, a));
+        bestB = std::min(bestB, TimeNs(calls, b));
     }
-    return best;
+    return {bestA, bestB};
 }
 
 void Report(const char* what, double viaExport, double direct, double goal)
@@ -129,34 +139,36 @@ int main()
 
     HostHandle value = nullptr;
     int32_t type = 0;
-    double readExport = BestNs(3, kScalarCalls, [&] { sink = sink + getProperty(object, l3, &type, &value, &err); });
-    double readDirect = BestNs(3, kScalarCalls, [&] {
-        sink = sink + list->count();
-        auto* o = static_cast<Object*>(list->item(0));
-        auto* x = static_cast<ExtendedObject*>(o->query(kExtendedObjectIid));
-        Value* v = x->value(name);
-        sink = sink + v->typeCode() + v->isScalar() + v->getType3();
-        v->release();
-        x->release();
-        o->release();
-    });
-    double writeExport = BestNs(3, kScalarCalls, [&] { sink = sink + setProperty(object, l3, seven, 0, 0, &err); });
-    double writeDirect = BestNs(3, kScalarCalls, [&] {
-        sink = sink + list->count();
-        auto* o = static_cast<Object*>(list->item(0));
-        auto* x = static_cast<ExtendedObject*>(o->query(kExtendedObjectIid));
-        Store* s = o->store();
-        Schema* schema = s->schema();
-        Type* t = schema->typeOf(o);
-        if (t->hasProperty(name))
-            sink = sink + t->typeCode(name);
-        x->setType3(name, 7);
-        t->release();
-        schema->release();
-        s->release();
-        x->release();
-        o->release();
-    });
+    auto [readExport, readDirect] = BestOfTurns(
+        kRounds, kScalarCalls, [&] { sink = sink + getProperty(object, l3, &type, &value, &err); },
+        [&] {
+            sink = sink + list->count();
+            auto* o = static_cast<Object*>(list->item(0));
+            auto* x = static_cast<ExtendedObject*>(o->query(kExtendedObjectIid));
+            Value* v = x->value(name);
+            sink = sink + v->typeCode() + v->isScalar() + v->getType3();
+            v->release();
+            x->release();
+            o->release();
+        });
+    auto [writeExport, writeDirect] = BestOfTurns(
+        kRounds, kScalarCalls, [&] { sink = sink + setProperty(object, l3, seven, 0, 0, &err); },
+        [&] {
+            sink = sink + list->count();
+            auto* o = static_cast<Object*>(list->item(0));
+            auto* x = static_cast<ExtendedObject*>(o->query(kExtendedObjectIid));
+            Store* s = o->store();
+            Schema* schema = s->schema();
+            Type* t = schema->typeOf(o);
+            if (t->hasProperty(name))
+                sink = sink + t->typeCode(name);
+            x->setType3(name, 7);
+            t->release();
+            schema->release();
+            s->release();
+            x->release();
+            o->release();
+        });
 
     // 1,000,000 doubles, set once through the export (count big-endian).
     std::vector<uint8_t> run(4 + 8 * static_cast<size_t>(kElements));
@@ -179,24 +191,27 @@ int main()
         return 1;
     }
     HostHandle out = nullptr;
-    double readArray = BestNs(kArrayReads, 1, [&] {
-        int32_t t = 10;
-        uint32_t start = 0, count = 0;
-        sink = sink + getArray(object, a10, &t, &out, &start, &count, &err);
-    });
     const uint8_t* source = run.data() + 4;
-    double copyArray = BestNs(kArrayReads, 1, [&] {
-        auto* block = static_cast<uint8_t*>(std::malloc(8 * static_cast<size_t>(kElements) + 5));
-        std::memcpy(block + 4, source, 8 * static_cast<size_t>(kElements));
-        sink = sink + block[4 + 8 * 999'999];
-        std::free(block);
-    });
+    auto [readArray, copyArray] = BestOfTurns(
+        kArrayReads, 1,
+        [&] {
+            int32_t t = 10;
+            uint32_t start = 0, count = 0;
+            sink = sink + getArray(object, a10, &t, &out, &start, &count, &err);
+        },
+        [&] {
+            auto* block = static_cast<uint8_t*>(std::malloc(8 * static_cast<size_t>(kElements) + 5));
+            std::memcpy(block + 4, source, 8 * static_cast<size_t>(kElements));
+            sink = sink + block[4 + 8 * 999'999];
+            std::free(block);
+        });
     const bool same = std::memcmp(static_cast<uint8_t*>(*static_cast<HostHandle*>(*out)[1]) + 4, source,
                                   8 * static_cast<size_t>(kElements)) == 0;
 
     // What the engine's handle services cost here, for reading the figures.
-    double check = BestNs(3, kScalarCalls, [&] { sink = sink + DSCheckHandle(seven); });
-    double newFree = BestNs(3, kScalarCalls, [&] { DSDisposeHandle(DSNewHClr(16)); });
+    auto [check, newFree] = BestOfTurns(
+        kRounds, kScalarCalls, [&] { sink = sink + DSCheckHandle(seven); },
+        [&] { DSDisposeHandle(DSNewHClr(16)); });
     std::printf("engine double: DSCheckHandle %.1f ns, DSNewHClr and DSDisposeHandle %.1f ns\n", check, newFree);
     Report("scalar read (DataObjGetProperty):", readExport, readDirect, 3);
     Report("scalar write (DataObjSetProperty):", writeExport, writeDirect, 3);

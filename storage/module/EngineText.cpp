@@ -3,11 +3,19 @@
 #include "ExportFrame.h"
 #include "Refnums.h"
 
+#include "AnsiToWide.h"
+
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace zwstorage {
 
 namespace {
+
+struct FreeConverted {
+    void operator()(wchar_t* p) const { std::free(p); }
+};
 
 class EngineBuffer {
 public:
@@ -25,21 +33,49 @@ private:
     char* p_;
 };
 
+// The engine text of a live handle, copied out as SPrintf "%H" writes it
+// into a cleared buffer of count + 1 bytes, converted up to its first NUL
+// byte; null for the empty text. A text that cannot be copied out ends the
+// work.
+std::unique_ptr<wchar_t, FreeConverted> ConvertedText(HostStringHandle text)
+{
+    int32_t count = (*text)->cnt;
+    if (count < 0)
+        throw ExportFailure{kErrArgument};
+    EngineBuffer buffer(count + 1);
+    if (!buffer.get())
+        throw ExportFailure{kErrGeneric};
+    SPrintf(buffer.get(), "%H", text);
+    const char* narrow = buffer.get();
+    size_t bytes = std::strlen(narrow);
+    if (bytes == 0)
+        return nullptr;
+    return std::unique_ptr<wchar_t, FreeConverted>(qx::vrk::osdep::AnsiToWide(narrow, narrow + bytes, ""));
+}
+
 } // namespace
 
 int32_t LStrToWide(HostStringHandle text, vrk::WString* out)
 {
     if (!IsLive(text))
         return 0;
-    int32_t count = (*text)->cnt;
-    if (count < 0)
-        return kErrArgument;
-    EngineBuffer buffer(count + 1);
-    if (!buffer.get())
-        return kErrGeneric;
-    SPrintf(buffer.get(), "%H", text);
-    out->assignNarrow(buffer.get());
+    try {
+        auto converted = ConvertedText(text);
+        vrk::WString wide(converted.get());
+        out->swap(wide);
+    } catch (const ExportFailure& e) {
+        return e.code;
+    }
     return 0;
+}
+
+vrk::WString WideOf(HostStringHandle text)
+{
+    if (!IsLive(text))
+        return vrk::WString();
+    // Made once from the converted text: one allocation for the string.
+    auto converted = ConvertedText(text);
+    return vrk::WString(converted.get());
 }
 
 int32_t WideToLStr(const vrk::WString& text, HostStringHandle out)
@@ -51,13 +87,6 @@ int32_t WideToLStr(const vrk::WString& text, HostStringHandle out)
     (*out)->cnt = n;
     std::memcpy((*out)->str, narrow.c_str(), static_cast<size_t>(n));
     return 0;
-}
-
-vrk::WString WideOf(HostStringHandle text)
-{
-    vrk::WString wide;
-    Check(LStrToWide(text, &wide));
-    return wide;
 }
 
 void StoreText(const vrk::WString& text, HostStringHandle out)

@@ -46,6 +46,11 @@ std::mutex& StateLock()
 bool Enter(const char* service)
 {
     std::lock_guard guard(StateLock());
+    return EnterLocked(service);
+}
+
+bool EnterLocked(const char* service)
+{
     Counter& c = TheCalls().of(service);
     ++c.count;
     if (c.failAt == 0 || --c.failAt > 0)

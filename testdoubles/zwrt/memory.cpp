@@ -66,14 +66,14 @@ Heap& TheHeap()
 
 HostHandle NewHandle(const char* service, int32_t size, bool clear)
 {
-    if (zwdbl::Enter(service) || size < 0)
+    std::lock_guard guard(zwdbl::StateLock());
+    if (zwdbl::EnterLocked(service) || size < 0)
         return nullptr;
     void* data = std::malloc(size ? size : 1);
     if (!data)
         return nullptr;
     if (clear)
         std::memset(data, 0, size);
-    std::lock_guard guard(zwdbl::StateLock());
     Heap& heap = TheHeap();
     Cell* cell = heap.newCell();
     *cell = Cell{data, size, true};
@@ -83,8 +83,8 @@ HostHandle NewHandle(const char* service, int32_t size, bool clear)
 
 MgErr SetHandleSize(const char* service, HostHandle h, int32_t size, bool clear)
 {
-    bool fail = zwdbl::Enter(service);
     std::lock_guard guard(zwdbl::StateLock());
+    bool fail = zwdbl::EnterLocked(service);
     Cell* cell = TheHeap().live(h);
     if (!cell || size < 0)
         return zwdbl::kArgErr;
@@ -102,16 +102,16 @@ MgErr SetHandleSize(const char* service, HostHandle h, int32_t size, bool clear)
 
 int32_t GetHandleSize(const char* service, HostHandle h)
 {
-    zwdbl::Enter(service);
     std::lock_guard guard(zwdbl::StateLock());
+    zwdbl::EnterLocked(service);
     Cell* cell = TheHeap().live(h);
     return cell ? cell->size : 0;
 }
 
 MgErr DisposeHandle(const char* service, HostHandle h)
 {
-    zwdbl::Enter(service);
     std::lock_guard guard(zwdbl::StateLock());
+    zwdbl::EnterLocked(service);
     Heap& heap = TheHeap();
     Cell* cell = heap.live(h);
     if (!cell) {
@@ -127,22 +127,22 @@ MgErr DisposeHandle(const char* service, HostHandle h)
 
 HostPointerBlock NewPtr(const char* service, int32_t size, bool clear)
 {
-    if (zwdbl::Enter(service) || size < 0)
+    std::lock_guard guard(zwdbl::StateLock());
+    if (zwdbl::EnterLocked(service) || size < 0)
         return nullptr;
     void* p = std::malloc(size ? size : 1);
     if (!p)
         return nullptr;
     if (clear)
         std::memset(p, 0, size);
-    std::lock_guard guard(zwdbl::StateLock());
     TheHeap().pointers[p] = size;
     return p;
 }
 
 MgErr DisposePtr(const char* service, HostPointerBlock p)
 {
-    zwdbl::Enter(service);
     std::lock_guard guard(zwdbl::StateLock());
+    zwdbl::EnterLocked(service);
     Heap& heap = TheHeap();
     auto it = heap.pointers.find(p);
     if (it == heap.pointers.end()) {
@@ -175,8 +175,8 @@ ZWDBL_EXPORT MgErr AZDisposePtr(HostPointerBlock p) { return DisposePtr("AZDispo
 
 ZWDBL_EXPORT MgErr DSCheckHandle(HostHandle h)
 {
-    zwdbl::Enter("DSCheckHandle");
     std::lock_guard guard(zwdbl::StateLock());
+    zwdbl::EnterLocked("DSCheckHandle");
     return TheHeap().live(h) ? 0 : zwdbl::kArgErr;
 }
 
