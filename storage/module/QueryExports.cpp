@@ -136,37 +136,41 @@ extern "C" int32_t StorageQuery(StorageRefnum refnum, HostStringHandle query, Re
     return WriteErrorText(errorText, "Storage query", result);
 }
 
-extern "C" int32_t StorageGetObjectTypes(StorageRefnum refnum, HostHandle* out, HostStringHandle* errorText)
+namespace {
+
+// The frame of the exports that hand out a record list: the list that
+// build(store) makes replaces the one in out; on a failure out becomes an
+// empty list.
+template <typename Build>
+int32_t HandOutList(StorageRefnum refnum, std::initializer_list<const void*> handles, HostHandle* out,
+                    const RecordLayout& layout, const char* operation, HostStringHandle* errorText, Build build)
 {
     if (!out)
-        return WriteErrorText(errorText, "Get object types", kErrArgument);
-    int32_t result = StorageFrame(refnum, {}, kDefaultMap, [&](Store* store) {
-        HostHandle list = BuildObjectTypeList(store);
-        FreeRecordList(*out, kObjectTypeRecord);
+        return WriteErrorText(errorText, operation, kErrArgument);
+    int32_t result = StorageFrame(refnum, handles, kDefaultMap, [&](Store* store) {
+        HostHandle list = build(store);
+        FreeRecordList(*out, layout);
         *out = list;
         return 0;
     });
     if (result == 0)
         return 0;
-    WriteEmptyList(out, kObjectTypeRecord);
-    return WriteErrorText(errorText, "Get object types", result);
+    WriteEmptyList(out, layout);
+    return WriteErrorText(errorText, operation, result);
+}
+
+} // namespace
+
+extern "C" int32_t StorageGetObjectTypes(StorageRefnum refnum, HostHandle* out, HostStringHandle* errorText)
+{
+    return HandOutList(refnum, {}, out, kObjectTypeRecord, "Get object types", errorText, BuildObjectTypeList);
 }
 
 extern "C" int32_t StorageGetPropertyTypes(StorageRefnum refnum, HostStringHandle typeName, HostHandle* out,
                                            HostStringHandle* errorText)
 {
-    if (!out)
-        return WriteErrorText(errorText, "List properties", kErrArgument);
-    int32_t result = StorageFrame(refnum, {typeName}, kDefaultMap, [&](Store* store) {
-        HostHandle list = BuildPropertyTypeList(store, WideOf(typeName));
-        FreeRecordList(*out, kPropertyTypeRecord);
-        *out = list;
-        return 0;
-    });
-    if (result == 0)
-        return 0;
-    WriteEmptyList(out, kPropertyTypeRecord);
-    return WriteErrorText(errorText, "List properties", result);
+    return HandOutList(refnum, {typeName}, out, kPropertyTypeRecord, "List properties", errorText,
+                       [&](Store* store) { return BuildPropertyTypeList(store, WideOf(typeName)); });
 }
 
 extern "C" int32_t StorageCreateObject(StorageRefnum refnum, HostStringHandle typeName, DataObjRefnum* out,

@@ -8,20 +8,8 @@ namespace {
 
 const Bytes kFailureValue = {0, 0, 0, 0};
 
-class Arrays : public StoreTest {
+class Arrays : public StoredObjectTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        storage_ = Connected("lab");
-        object_ = NewObject(storage_);
-    }
-    void TearDown() override
-    {
-        CloseObj(object_);
-        Close(storage_);
-        StoreTest::TearDown();
-    }
     struct Read {
         int32_t result;
         int32_t type;
@@ -46,7 +34,6 @@ protected:
         int32_t n = 0;
         ASSERT_EQ(Set(name, type, Run(run), 2, &n), 0) << Err();
     }
-    Refnum storage_ = nullptr, object_ = nullptr;
 };
 
 TEST_F(Arrays, RunsFromAStartForACount)

@@ -5,20 +5,8 @@ using namespace storagetest;
 
 namespace {
 
-class Objects : public StoreTest {
+class Objects : public StoredObjectTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        storage_ = Connected("lab");
-        object_ = NewObject(storage_);
-    }
-    void TearDown() override
-    {
-        CloseObj(object_);
-        Close(storage_);
-        StoreTest::TearDown();
-    }
     int32_t GetRef(Refnum object, HostHandle* out)
     {
         return X().DataObjGetRef(object, Str("link"), out, ErrOut());
@@ -38,7 +26,6 @@ protected:
         OwnHandle(reinterpret_cast<HostHandle>(text));
         return StrOf(text);
     }
-    Refnum storage_ = nullptr, object_ = nullptr;
 };
 
 TEST_F(Objects, ReferencesOutAndBack)

@@ -8,20 +8,8 @@ namespace {
 
 const Bytes kFailureValue = {0, 0, 0, 0};
 
-class Properties : public StoreTest {
+class Properties : public StoredObjectTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        storage_ = Connected("lab");
-        object_ = NewObject(storage_);
-    }
-    void TearDown() override
-    {
-        CloseObj(object_);
-        Close(storage_);
-        StoreTest::TearDown();
-    }
     struct Read {
         int32_t result;
         int32_t type;
@@ -44,7 +32,6 @@ protected:
     {
         return X().DataObjSetProperty(object_, Str(name), Value(value), type, create, ErrOut());
     }
-    Refnum storage_ = nullptr, object_ = nullptr;
 };
 
 TEST_F(Properties, AValueIsHandedOutAsOneElementWithASpareByte)

@@ -190,4 +190,18 @@ std::string StoreTest::KeyOf(Refnum refnum)
     return k;
 }
 
+void StoredObjectTest::SetUp()
+{
+    StoreTest::SetUp();
+    storage_ = Connected("lab");
+    object_ = NewObject(storage_);
+}
+
+void StoredObjectTest::TearDown()
+{
+    CloseObj(object_);
+    Close(storage_);
+    StoreTest::TearDown();
+}
+
 } // namespace storagetest

@@ -131,6 +131,15 @@ private:
     int32_t handleBase_ = 0, pointerBase_ = 0, blockBase_ = 0;
 };
 
+// A case with a connected storage "lab" and one object of it, closed when
+// the case ends.
+class StoredObjectTest : public StoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    Refnum storage_ = nullptr, object_ = nullptr;
+};
+
 // The bytes of a little-endian value.
 template <typename T>
 Bytes LE(T v)

@@ -1,56 +1,25 @@
 // The storage-interface double's own language, runs, refusals and
 // releases, as the library's exports rely on them.
-#include "InterfaceRef.h"
-#include "stq_interface.h"
-#include "storage_test_support.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <optional>
+#include "stq_double_fixture.h"
 
 using namespace qx::stq;
 using W = vrk::WString;
 
 namespace {
 
-template <typename T>
-using Ref = InterfaceRef<T>;
+using storagetest::Ref;
 
-class StqDoubleBehaviour : public ::testing::Test {
+class StqDoubleBehaviour : public storagetest::StqDoubleTest {
 protected:
     void SetUp() override
     {
-        module_ = LoadLibraryA(storagetest::BinPath("stq\\stq.dll").c_str());
-        ASSERT_NE(module_, nullptr);
-        stq_.emplace(module_);
-        stq_->Reset();
-        auto get = reinterpret_cast<StqGetEnvironmentFn>(
-            reinterpret_cast<void*>(GetProcAddress(module_, "stqGetEnvironment")));
-        W empty;
-        int32_t err = 0;
-        env_ = get(104, &empty, 4228928, &err);
+        StqDoubleTest::SetUp();
         store_ = env_->createStore(W(L"STQ"), W(L"memory"), W(L"db"), 0);
     }
     void TearDown() override
     {
         store_.reset();
-        env_.reset();
-        EXPECT_EQ(stq_->LiveObjects(), 0);
-        FreeLibrary(module_);
-    }
-    static ExtendedObject* Extend(qx::stq::Unknown* u)
-    {
-        return static_cast<ExtendedObject*>(u->query(kExtendedObjectIid));
-    }
-    static int32_t CodeOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const Exception& e) {
-            return e.code;
-        }
-        return 0;
+        StqDoubleTest::TearDown();
     }
     int32_t Count(const wchar_t* query)
     {
@@ -59,9 +28,6 @@ protected:
         return found->count();
     }
 
-    HMODULE module_ = nullptr;
-    std::optional<StqDouble> stq_;
-    Ref<Environment> env_;
     Ref<Store> store_;
 };
 
