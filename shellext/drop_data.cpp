@@ -30,10 +30,9 @@ char16_t Unit(const uint8_t* p) { return char16_t(p[0] | p[1] << 8); }
 struct TextReader {
     const uint8_t* at;
     const uint8_t* end;
-    bool wide;
 
     // The next text; false when no terminator lies inside the block.
-    bool NextWide(std::u16string& text)
+    bool Next(std::u16string& text)
     {
         text.clear();
         for (; size_t(end - at) >= 2; at += 2) {
@@ -46,7 +45,7 @@ struct TextReader {
         }
         return false;
     }
-    bool NextAnsi(std::string& text)
+    bool Next(std::string& text)
     {
         const void* zero = at < end ? std::memchr(at, 0, size_t(end - at)) : nullptr;
         if (!zero)
@@ -57,6 +56,20 @@ struct TextReader {
         return true;
     }
 };
+
+// Texts up to the empty one that ends the list.
+template <typename Text>
+bool ReadList(TextReader& list, std::vector<Text>& names)
+{
+    for (;;) {
+        Text name;
+        if (!list.Next(name))
+            return false;
+        if (name.empty())
+            return true;
+        names.push_back(std::move(name));
+    }
+}
 
 void PutText(std::vector<uint8_t>& out, const std::u16string& text)
 {
@@ -107,8 +120,8 @@ bool ParseGroupDescriptor(const uint8_t* bytes, size_t size, std::vector<Describ
         f.attributes = Get32(d + 36);
         f.writeTime = Get64(d + 56);
         f.size = uint64_t(Get32(d + 64)) << 32 | Get32(d + 68);
-        TextReader name{d + kDescriptorNameOffset, d + kDescriptorSize, true};
-        if (!name.NextWide(f.name))
+        TextReader name{d + kDescriptorNameOffset, d + kDescriptorSize};
+        if (!name.Next(f.name))
             return false;
         out.push_back(std::move(f));
     }
@@ -124,24 +137,8 @@ bool ParseDropFiles(const uint8_t* bytes, size_t size, DroppedFiles& out)
     if (offset < kDropFilesHeaderSize || offset >= size)
         return false;
     out.wide = Get32(bytes + 16) != 0;
-    TextReader list{bytes + offset, bytes + size, out.wide};
-    for (;;) {
-        if (out.wide) {
-            std::u16string name;
-            if (!list.NextWide(name))
-                return false;
-            if (name.empty())
-                return true;
-            out.wideNames.push_back(std::move(name));
-        } else {
-            std::string name;
-            if (!list.NextAnsi(name))
-                return false;
-            if (name.empty())
-                return true;
-            out.ansiNames.push_back(std::move(name));
-        }
-    }
+    TextReader list{bytes + offset, bytes + size};
+    return out.wide ? ReadList(list, out.wideNames) : ReadList(list, out.ansiNames);
 }
 
 std::vector<uint8_t> BuildEntryList(const EntryList& list)
@@ -160,15 +157,15 @@ bool ParseEntryList(const uint8_t* bytes, size_t size, EntryList& out)
     if (!bytes || size < 4)
         return false;
     uint32_t count = Get32(bytes);
-    TextReader texts{bytes + 4, bytes + size, true};
-    if (!texts.NextWide(out.library) || out.library.empty() || out.library.size() > kMaxLibraryPathUnits)
+    TextReader texts{bytes + 4, bytes + size};
+    if (!texts.Next(out.library) || out.library.empty() || out.library.size() > kMaxLibraryPathUnits)
         return false;
     // Each name needs at least two units: a count beyond the block fails here.
     if (count > size_t(texts.end - texts.at) / 4)
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         std::u16string name;
-        if (!texts.NextWide(name) || name.empty() || name.size() > kMaxEntryNameUnits)
+        if (!texts.Next(name) || name.empty() || name.size() > kMaxEntryNameUnits)
             return false;
         out.names.push_back(std::move(name));
     }

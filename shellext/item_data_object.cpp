@@ -103,26 +103,35 @@ STDMETHODIMP ItemDataObject::GetData(FORMATETC* format, STGMEDIUM* medium)
     });
 }
 
+// The library's path and the fields of every item; false without either.
+bool ItemDataObject::ReadItems(wchar_t* library, std::vector<ItemFields>& fields) const
+{
+    if (!items_.Ready() || items_.Count() == 0 || !folder_->LibraryPath(library))
+        return false;
+    fields.resize(static_cast<size_t>(items_.Count()));
+    for (int32_t i = 0; i < items_.Count(); ++i)
+        if (!ReadItemId(items_.Get(i), fields[static_cast<size_t>(i)]))
+            return false;
+    return true;
+}
+
 // The group descriptor: each entry's bare name, so that a file folder makes
 // files of those names; size and modification time as the listing gave them.
 HRESULT ItemDataObject::Descriptor(STGMEDIUM* medium)
 {
-    if (!items_.Ready() || items_.Count() == 0)
-        return E_UNEXPECTED;
     wchar_t library[MAX_PATH];
-    if (!folder_->LibraryPath(library))
+    std::vector<ItemFields> items;
+    if (!ReadItems(library, items))
         return E_UNEXPECTED;
-    std::vector<DescribedFile> files(static_cast<size_t>(items_.Count()));
-    for (int32_t i = items_.Count() - 1; i >= 0; --i) {
-        ItemFields fields;
-        if (!ReadItemId(items_.Get(i), fields))
-            return E_UNEXPECTED;
+    std::vector<DescribedFile> files;
+    for (const ItemFields& item : items) {
         FILETIME written = {};
-        DosDateTimeToFileTime(fields.date, fields.time, &written);
-        DescribedFile& file = files[static_cast<size_t>(i)];
-        file.name = Units(fields.name);
+        DosDateTimeToFileTime(item.date, item.time, &written);
+        DescribedFile file;
+        file.name = Units(item.name);
         file.writeTime = uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime;
-        file.size = fields.size;
+        file.size = item.size;
+        files.push_back(std::move(file));
     }
     std::vector<uint8_t> block;
     if (!BuildGroupDescriptor(files, block))
@@ -147,18 +156,16 @@ HRESULT ItemDataObject::Contents(LONG index, STGMEDIUM* medium)
 // The source library and the entry names, for another library's view.
 HRESULT ItemDataObject::Entries(STGMEDIUM* medium)
 {
-    if (!items_.Ready() || items_.Count() == 0)
-        return E_UNEXPECTED;
     wchar_t library[MAX_PATH];
-    if (!folder_->LibraryPath(library))
+    std::vector<ItemFields> items;
+    if (!ReadItems(library, items))
         return E_UNEXPECTED;
     EntryList list;
     list.library = Units(library);
-    for (int32_t i = 0; i < items_.Count(); ++i) {
-        ItemFields fields;
-        if (!ReadItemId(items_.Get(i), fields) || wcslen(fields.name) > kMaxEntryNameUnits)
+    for (const ItemFields& item : items) {
+        if (wcslen(item.name) > kMaxEntryNameUnits)
             return E_UNEXPECTED;
-        list.names.push_back(Units(fields.name));
+        list.names.push_back(Units(item.name));
     }
     return HandOutBytes(BuildEntryList(list), medium);
 }

@@ -35,6 +35,7 @@ public:
     STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
 private:
+    bool ReadItems(wchar_t* library, std::vector<ItemFields>& fields) const;
     HRESULT Descriptor(STGMEDIUM* medium);
     HRESULT Contents(LONG index, STGMEDIUM* medium);
     HRESULT Entries(STGMEDIUM* medium);

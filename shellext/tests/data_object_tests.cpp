@@ -114,6 +114,31 @@ LPITEMIDLIST ItemIdOf(const std::wstring& name, uint32_t size)
 
 } // namespace
 
+TEST_F(DataObjectTest, FolderMakesOneForOneOrMoreItems)
+{
+    auto items = ItemsNamed(folder_.p, {L"a.vi"});
+    void* out = &out;
+    EXPECT_EQ(folder_->GetUIObjectOf(nullptr, 0, const_cast<LPCITEMIDLIST*>(items.data()), IID_IDataObject, nullptr,
+                                     &out),
+              E_INVALIDARG);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(folder_->GetUIObjectOf(nullptr, 1, nullptr, IID_IDataObject, nullptr, &out), E_INVALIDARG);
+    ASSERT_EQ(folder_->GetUIObjectOf(nullptr, 1, const_cast<LPCITEMIDLIST*>(items.data()), IID_IDataObject, nullptr,
+                                     data_.OutVoid()),
+              S_OK);
+    FreeItems(items);
+    folder_.Reset();
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(data_->QueryInterface(IID_IUnknown, unknown.OutVoid()), S_OK);
+    EXPECT_EQ(static_cast<void*>(unknown.p), static_cast<void*>(data_.p));
+    unknown.Reset();
+    EXPECT_EQ(shell_.CanUnload(), S_FALSE);
+    // The data object keeps its folder: its entries are still served.
+    HRESULT hr;
+    Fetch(data_.p, kContents, 0, &hr);
+    EXPECT_EQ(hr, S_OK);
+}
+
 TEST_F(DataObjectTest, DescriptorBlockNamesEachEntryBareWithItsSizeAndTime)
 {
     Select({L"a.vi", L"b.ctl"});
