@@ -317,25 +317,24 @@ HRESULT PasteFromDataObject(IDataObject* data, LibraryFolder* folder, bool move,
 
 HRESULT PasteOrDrop(IDataObject* data, LibraryFolder* folder, IShellView* view, bool move)
 {
-    return Guarded([&]() -> HRESULT {
-        if (!data || !folder)
-            return E_INVALIDARG;
-        HRESULT result = S_OK;
-        if (WaitHostClient() != 0) {
-            result = E_UNEXPECTED;
-        } else {
-            bool stop = false;
-            try {
-                result = PasteFromDataObject(data, folder, move, kPassFiles, stop);
-            } catch (...) {
-                result = S_OK; // the files pass is given up; the entries pass may still run
-            }
-            if (result == S_OK && !stop)
-                result = PasteFromDataObject(data, folder, move, kPassEntries, stop);
+    if (!data || !folder)
+        return E_INVALIDARG;
+    HRESULT result = Guarded([&]() -> HRESULT {
+        if (WaitHostClient() != 0)
+            return E_UNEXPECTED;
+        bool stop = false;
+        HRESULT hr;
+        try {
+            hr = PasteFromDataObject(data, folder, move, kPassFiles, stop);
+        } catch (...) {
+            hr = S_OK; // the files pass is given up; the entries pass may still run
         }
-        RefreshView(view);
-        return result;
+        if (hr == S_OK && !stop)
+            hr = PasteFromDataObject(data, folder, move, kPassEntries, stop);
+        return hr;
     });
+    RefreshView(view); // also after a failure: what was transferred shows
+    return result;
 }
 
 } // namespace zwshell
