@@ -502,6 +502,12 @@ int ConsumeClipboard()
             return 4;
         out << Narrow(name) << "=" << std::string(contents.begin(), contents.begin() + size) << "\n";
     }
+    // Another library view takes the entries from the extension's own format,
+    // which the clipboard serves although it is not listed.
+    Bytes entries = Fetch(data, EntryListFormat(), -1, &hr);
+    if (FAILED(hr) || entries.size() < 6)
+        return 5;
+    out << Narrow(reinterpret_cast<const wchar_t*>(entries.data() + 4)) << "\n";
     data->Release();
     WriteText(ConsumerFile(), out.str());
     OleUninitialize();
@@ -531,7 +537,7 @@ TEST_F(DataObjectTest, ConsumerInAnotherProcessReadsTheEntriesThroughTheClipboar
     }
     CloseHandle(process);
     EXPECT_EQ(child->Wait(), DWORD(0));
-    EXPECT_EQ(ReadText(ConsumerFile()), "b.ctl=bee contents\nc.vit=cee\n");
+    EXPECT_EQ(ReadText(ConsumerFile()), "b.ctl=bee contents\nc.vit=cee\n" + library_ + "\n");
     EXPECT_EQ(OleSetClipboard(nullptr), S_OK);
     OleUninitialize();
     EXPECT_EQ(Names(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
