@@ -17,17 +17,23 @@ extern "C" int32_t CloseDataObj(DataObjRefnum refnum)
     ModuleLock lock;
     if (!IsLiveDataObj(refnum))
         return kErrRefnum;
-    return Guarded([&] {
-        ModuleState& state = State();
-        StorageBlock** owner = (*refnum)->owner;
-        // The count first, so that a failure below cannot leave it raised.
-        if (state.openCount > 0)
-            --state.openCount;
-        StorageRemoveChild(IsLiveStorage(owner) ? owner : nullptr, refnum);
-        DisposeDataObjHandle(&refnum);
-        EndUseIfIdle();
+    ModuleState& state = State();
+    // The object is released first; a release that fails is reported, and
+    // the refnum is closed all the same.
+    int32_t result = Guarded([&] {
+        (*refnum)->instList.reset();
         return 0;
     });
+    if (state.openCount > 0)
+        --state.openCount;
+    StorageBlock** owner = (*refnum)->owner;
+    StorageRemoveChild(IsLiveStorage(owner) ? owner : nullptr, refnum);
+    DisposeDataObjHandle(&refnum);
+    try {
+        EndUseIfIdle();
+    } catch (...) {
+    }
+    return result;
 }
 
 extern "C" int32_t SetDataObj()

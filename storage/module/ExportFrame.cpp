@@ -2,7 +2,7 @@
 
 namespace zwstorage {
 
-int32_t MapStqCode(int32_t code, std::initializer_list<CodeMapping> table)
+int32_t MapStqCode(int32_t code, std::span<const CodeMapping> table)
 {
     if (code == -4112 || code == -1304)
         return kErrBusy;
@@ -13,11 +13,18 @@ int32_t MapStqCode(int32_t code, std::initializer_list<CodeMapping> table)
     return kErrGeneric;
 }
 
+qx::stq::ExtendedObject* ExtendedOf(qx::stq::Unknown* object)
+{
+    return static_cast<qx::stq::ExtendedObject*>(Required(object->query(qx::stq::kExtendedObjectIid)));
+}
+
 int32_t WriteErrorText(HostStringHandle* errorText, const char* operation, int32_t result)
 {
-    if (!IsLive(reinterpret_cast<HostHandle>(*errorText)))
+    if (!errorText)
+        return kErrGeneric;
+    if (!IsLive(*errorText))
         *errorText = reinterpret_cast<HostStringHandle>(DSNewHClr(4));
-    if (!IsLive(reinterpret_cast<HostHandle>(*errorText)))
+    if (!IsLive(*errorText))
         return kErrGeneric;
     LStrPrintf(*errorText, "%s", operation);
     return result;

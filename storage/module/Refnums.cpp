@@ -15,22 +15,24 @@ HostHandle AsHandle(void* handle)
 }
 
 // Runs dispose(element) on each element of a live list of handles that
-// accepts(element), in order, returning its first non-zero result at once;
-// then frees the list.
+// accepts(element), in order, then frees the list. An element that fails
+// does not stop the others: the first non-zero result is returned.
 template <typename Block, typename Accepts, typename Dispose>
 int32_t DisposeList(Block** list, Accepts accepts, Dispose dispose)
 {
-    if (!IsLive(AsHandle(list)))
+    if (!IsLive(list))
         return 0;
+    int32_t first = 0;
     for (int32_t i = 0; i < (*list)->count; ++i) {
         auto element = (*list)->elements[i];
-        if (!accepts(element))
+        if (!element || !accepts(element))
             continue;
         int32_t r = dispose(element);
-        if (r != 0)
-            return r;
+        if (first == 0)
+            first = r;
     }
-    return DSDisposeHandle(AsHandle(list));
+    int32_t r = DSDisposeHandle(AsHandle(list));
+    return first != 0 ? first : r;
 }
 
 // Frees a refnum made part-way and counts it down again.
@@ -43,9 +45,9 @@ void UndoDataObj(DataObjRefnum* out)
 
 } // namespace
 
-bool IsLive(HostHandle handle)
+bool IsLive(const void* handle)
 {
-    return DSCheckHandle(handle) == 0;
+    return DSCheckHandle(static_cast<HostHandle>(const_cast<void*>(handle))) == 0;
 }
 
 bool IsLiveDataObj(DataObjRefnum refnum)
@@ -56,6 +58,11 @@ bool IsLiveDataObj(DataObjRefnum refnum)
 bool IsLiveStorage(StorageRefnum refnum)
 {
     return refnum && State().liveStorages.count(refnum) && IsLive(AsHandle(refnum));
+}
+
+bool IsUsableStorage(StorageRefnum refnum)
+{
+    return IsLiveStorage(refnum) && (*refnum)->store;
 }
 
 bool IsUsableDataObj(DataObjRefnum refnum)
@@ -70,7 +77,10 @@ qx::stq::Object* RefnumObject(DataObjRefnum refnum)
 
 void ReleaseObject(DataObjRefnum refnum)
 {
-    (*refnum)->instList.reset();
+    try {
+        (*refnum)->instList.reset();
+    } catch (...) {
+    }
 }
 
 void TrackStorage(StorageRefnum refnum)
@@ -181,15 +191,18 @@ int32_t DisposeStorageHandle(StorageRefnum* refnum)
     StorageRefnum h = *refnum;
     if (!IsLiveStorage(h))
         return 0;
-    (*h)->store.reset();
-    if (IsLive(AsHandle((*h)->children))) {
-        int32_t r = DisposeChildList(&(*h)->children);
-        if (r != 0)
-            return r;
+    try {
+        (*h)->store.reset();
+    } catch (...) {
+    }
+    int32_t r = 0;
+    if (IsLive((*h)->children)) {
+        r = DisposeChildList(&(*h)->children);
         (*h)->children = nullptr;
     }
     ForgetStorage(h);
-    return DSDisposeHandle(AsHandle(h));
+    int32_t freed = DSDisposeHandle(AsHandle(h));
+    return r != 0 ? r : freed;
 }
 
 int32_t StorageAddChild(StorageRefnum storage, DataObjRefnum child)
@@ -207,26 +220,22 @@ int32_t StorageAddChild(StorageRefnum storage, DataObjRefnum child)
 
 int32_t StorageRemoveChild(StorageRefnum storage, DataObjRefnum child)
 {
-    if (!IsLiveStorage(storage) || !IsLiveDataObj(child) || !IsLive(AsHandle((*storage)->children)))
+    if (!IsLiveStorage(storage) || !IsLiveDataObj(child) || !IsLive((*storage)->children))
         return 0;
     ReleaseObject(child);
-    ChildList old = (*storage)->children;
-    int32_t n = (*old)->count;
-    auto fresh = reinterpret_cast<ChildList>(DSNewHClr(4 * n + 8));
-    if (!IsLive(AsHandle(fresh)))
-        return kErrGeneric;
+    // Compacted in place: removing never needs memory, so a refnum that is
+    // about to be freed always leaves the list.
+    ChildListBlock* list = *(*storage)->children;
     int32_t m = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if ((*old)->elements[i] != child)
-            (*fresh)->elements[m++] = (*old)->elements[i];
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (list->elements[i] != child)
+            list->elements[m++] = list->elements[i];
     }
-    (*fresh)->count = m;
-    if (m > 0 && m == n - 1 && DSSetHandleSize(AsHandle(fresh), 4 * m + 8) != 0) {
-        DSDisposeHandle(AsHandle(fresh));
-        return kErrGeneric;
-    }
-    DSDisposeHandle(AsHandle(old));
-    (*storage)->children = fresh;
+    if (m == list->count)
+        return 0;
+    for (int32_t i = m; i < list->count; ++i)
+        list->elements[i] = nullptr;
+    list->count = m;
     return 0;
 }
 

@@ -49,22 +49,32 @@ using RefnumArray = HandleArrayBlock**;
 
 static_assert(sizeof(DataObjBlock) == 16 && sizeof(StorageBlock) == 24);
 
-enum : int32_t {
-    kErrGeneric = -2500,
-    kErrRefnum = -2553,
-    kErrBusy = -2556,
-    kErrArgument = -2566,
-    kErrNoHandle = -2568,
-};
+// Results of the exports.
+inline constexpr int32_t kErrGeneric = -2500;
+inline constexpr int32_t kWarnNotOne = 2552;
+inline constexpr int32_t kErrRefnum = -2553;
+inline constexpr int32_t kErrType = -2554;
+inline constexpr int32_t kErrBusy = -2556;
+inline constexpr int32_t kErrConnected = -2559;
+inline constexpr int32_t kErrNoEnvironment = -2560;
+inline constexpr int32_t kErrMissingProperty = -2563;
+inline constexpr int32_t kErrArgument = -2566;
+inline constexpr int32_t kErrNoHandle = -2568;
+inline constexpr int32_t kErrNoObject = -2569;
+inline constexpr int32_t kErrDirty = -2578;
 
-bool IsLive(HostHandle handle); // DSCheckHandle accepts it
+
+bool IsLive(const void* handle); // DSCheckHandle accepts it
 bool IsLiveDataObj(DataObjRefnum refnum);
 bool IsLiveStorage(StorageRefnum refnum);
+// Live and connected.
+bool IsUsableStorage(StorageRefnum refnum);
 // Live, with an instance list that holds exactly one object.
 bool IsUsableDataObj(DataObjRefnum refnum);
 // The object of a usable refnum (a new reference).
 qx::stq::Object* RefnumObject(DataObjRefnum refnum);
-// Drops the refnum's object; the handle stays.
+// Drops the refnum's object; the handle stays. A release that fails is
+// not reported: the reference is gone either way.
 void ReleaseObject(DataObjRefnum refnum);
 
 // Lists a storage handle as a live storage refnum / forgets it.

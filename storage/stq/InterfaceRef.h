@@ -16,7 +16,15 @@ public:
     InterfaceRef(const InterfaceRef&) = delete;
     InterfaceRef& operator=(const InterfaceRef&) = delete;
     InterfaceRef(InterfaceRef&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    ~InterfaceRef() { reset(); }
+    // A release that fails on the way out of a scope is not reported: it
+    // must not end the process.
+    ~InterfaceRef()
+    {
+        try {
+            reset();
+        } catch (...) {
+        }
+    }
 
     InterfaceRef& operator=(T* taken)
     {
@@ -31,6 +39,7 @@ public:
 
     T* get() const { return p_; }
     T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
 private:

@@ -51,10 +51,16 @@ protected:
 
 TEST(ZwStorageExports, ExactlyWhatIsBuilt)
 {
-    EXPECT_EQ(zwtest::CompareExports(BinPath("zwStorage.dll"),
-                                     {{"OpenDataObj"}, {"CloseDataObj"}, {"SetDataObj"}, {"getStqRefCount"},
-                                      {"CallBackToU"}, {"CallBackToUOpenContext"}, {"CallBackFromU"},
-                                      {"CallBackFromUOpenContext"}, {"SetZWRTModule"}}),
+    EXPECT_EQ(zwtest::CompareExports(
+                  BinPath("zwStorage.dll"),
+                  {{"OpenStorage"}, {"CloseStorage"}, {"GetStorageProps"}, {"SetStorageProps"}, {"StorageConnect"},
+                   {"StorageDisconnect"}, {"StorageQuery"}, {"StorageGetObjectTypes"}, {"StorageGetPropertyTypes"},
+                   {"StorageCreateObject"}, {"StorageGetObjectFromKey"}, {"StorageCommitTransaction"},
+                   {"OpenDataObj"}, {"CloseDataObj"}, {"GetDataObj"}, {"SetDataObj"}, {"DataObjGetProperty"},
+                   {"DataObjSetProperty"}, {"DataObjGetArray"}, {"DataObjSetArray"}, {"DataObjGetRef"},
+                   {"DataObjSetRef"}, {"DataObjCreateChild"}, {"DataObjDel"}, {"DataObjDelChild"},
+                   {"getStqRefCount"}, {"CallBackToU"}, {"CallBackToUOpenContext"}, {"CallBackFromU"},
+                   {"CallBackFromUOpenContext"}, {"SetZWRTModule"}}),
               "");
 }
 

@@ -234,18 +234,25 @@ TEST_F(Refnums, ARefnumArrayFreedInPlaceIsCountedDown)
     EXPECT_EQ(State().openCount, count_ + 1);
 }
 
-TEST_F(Refnums, ChildListThatCannotGrowOrShrinkStaysAsItWas)
+TEST_F(Refnums, ChildListThatCannotGrowStaysAsItWasAndRemovingNeedsNoMemory)
 {
     DataObjRefnum a = MakeChild();
-    DataObjRefnum b = MakeChild();
-    engine_.FailCall("DSNewHClr", 1);
-    EXPECT_EQ(StorageRemoveChild(storage_, a), kErrGeneric);
     engine_.FailCall("DSSetHandleSize", 1);
-    EXPECT_EQ(StorageRemoveChild(storage_, b), kErrGeneric);
+    DataObjRefnum r = reinterpret_cast<DataObjRefnum>(1);
+    qx::stq::InterfaceRef<qx::stq::Object> object(NewObject());
+    EXPECT_EQ(MakeDataObjRefnum(object.get(), storage_, &r), kErrGeneric);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(Children(), (std::vector<DataObjRefnum>{a}));
+    DataObjRefnum b = MakeChild();
+    // Removing compacts the list in place: no allocation can fail it.
+    engine_.FailCall("DSNewHClr", 1);
+    engine_.FailCall("DSSetHandleSize", 1);
+    EXPECT_EQ(StorageRemoveChild(storage_, a), 0);
     engine_.Reset();
-    EXPECT_EQ(Children(), (std::vector<DataObjRefnum>{a, b}));
+    EXPECT_EQ(Children(), (std::vector<DataObjRefnum>{b}));
     EXPECT_EQ(CloseDataObj(a), 0);
     EXPECT_EQ(CloseDataObj(b), 0);
+    EXPECT_TRUE(Children().empty());
 }
 
 TEST_F(Refnums, TheLastCloseReleasesTheEnvironmentAndTheLibrary)
@@ -282,9 +289,14 @@ TEST_F(Refnums, EngineTextBothWays)
     EXPECT_EQ(WideToLStr(vrk::WString(L"\u00e9t\u00e9"), text), 0);
     EXPECT_EQ((*text)->cnt, 3);
     EXPECT_EQ(std::memcmp((*text)->str, "\xE9t\xE9", 3), 0);
+    // A text that cannot be stored is reported; the handle keeps its text.
     engine_.FailCall("DSSetHandleSize", 1);
-    EXPECT_EQ(WideToLStr(vrk::WString(L"longer text"), text), 0);
+    EXPECT_EQ(WideToLStr(vrk::WString(L"longer text"), text), kErrGeneric);
     EXPECT_EQ((*text)->cnt, 3);
+    engine_.FailCall("DSNewPClr", 1);
+    vrk::WString kept(L"kept");
+    EXPECT_EQ(LStrToWide(text, &kept), kErrGeneric);
+    EXPECT_EQ(std::wstring(kept.c_str()), L"kept");
     EXPECT_EQ(WideToLStr(vrk::WString(), text), 0);
     EXPECT_EQ((*text)->cnt, 0);
     DSDisposeHandle(H(text));

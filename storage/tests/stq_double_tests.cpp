@@ -4,7 +4,7 @@
 // expects; scheduled throws and the live-object count work.
 #include "InterfaceRef.h"
 #include "stq_interface.h"
-#include "storage_test_support.h"
+#include "stq_double_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,45 +17,12 @@ using W = vrk::WString;
 
 namespace {
 
-template <typename T>
-using Ref = InterfaceRef<T>;
+using storagetest::Ref;
 
-class StqDoubleStore : public ::testing::Test {
+class StqDoubleStore : public storagetest::StqDoubleTest {
 protected:
-    void SetUp() override
-    {
-        module_ = LoadLibraryA(storagetest::BinPath("stq\\stq.dll").c_str());
-        ASSERT_NE(module_, nullptr);
-        stq_.emplace(module_);
-        stq_->Reset();
-        auto get = reinterpret_cast<StqGetEnvironmentFn>(reinterpret_cast<void*>(GetProcAddress(module_, "stqGetEnvironment")));
-        W empty;
-        int32_t err = 0;
-        env_ = get(104, &empty, 4228928, &err);
-        ASSERT_EQ(err, 0);
-    }
-    void TearDown() override
-    {
-        env_.reset();
-        EXPECT_EQ(stq_->LiveObjects(), 0);
-        FreeLibrary(module_);
-    }
     Store* Create(const wchar_t* location) { return env_->createStore(W(L"STQ"), W(L"memory"), W(location), 0); }
     Store* Open(const wchar_t* location) { return env_->openStore(W(L"STQ"), W(L"memory"), W(location), 0, 0); }
-    static ExtendedObject* Extend(qx::stq::Unknown* u) { return static_cast<ExtendedObject*>(u->query(kExtendedObjectIid)); }
-    static int32_t CodeOf(std::function<void()> f)
-    {
-        try {
-            f();
-        } catch (const Exception& e) {
-            return e.code;
-        }
-        return 0;
-    }
-
-    HMODULE module_ = nullptr;
-    std::optional<StqDouble> stq_;
-    Ref<Environment> env_;
 };
 
 TEST_F(StqDoubleStore, CommittedChangesLastAndUncommittedOnesAreDropped)

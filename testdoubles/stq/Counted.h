@@ -15,10 +15,10 @@ using namespace qx::stq;
 
 // Logs "Kind.operation" and returns from the calling operation with an
 // empty result when the call is a dry run.
-#define STQDBL_OP(op, ...)                                              \
-    do {                                                                \
-        if (::stqdbl::Enter(this->self(), (std::string(this->kind()) + "." op).c_str())) \
-            return __VA_ARGS__;                                         \
+#define STQDBL_OP(op, ...)                                   \
+    do {                                                     \
+        if (::stqdbl::Enter(this->self(), this->kind(), op)) \
+            return __VA_ARGS__;                              \
     } while (0)
 
 template <typename Primary, typename... More>
@@ -43,12 +43,20 @@ public:
         STQDBL_OP("addRef", 0);
         return refs_.fetch_add(1) + 1;
     }
+    // The reference is dropped first: a release made to fail has still
+    // released.
     int32_t release() override
     {
-        STQDBL_OP("release", 0);
+        const void* me = self();
+        const char* k = kind();
+        if (DryRun()) {
+            Enter(me, k, "release");
+            return 0;
+        }
         int32_t left = refs_.fetch_sub(1) - 1;
         if (left == 0)
             delete this;
+        Enter(me, k, "release");
         return left;
     }
 
@@ -62,6 +70,13 @@ protected:
 private:
     std::atomic<int32_t> refs_{1};
 };
+
+// Releases a reference that the double holds itself.
+inline void ReleaseQuietly(Unknown* object)
+{
+    Quiet quiet;
+    object->release();
+}
 
 inline bool SameIid(const Iid& a, const Iid& b)
 {

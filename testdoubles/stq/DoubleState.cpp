@@ -19,7 +19,9 @@ struct ScheduledThrow {
 std::string gLog;
 std::vector<ScheduledThrow> gThrows;
 bool gDryRun = false;
+bool gLogging = true;
 int32_t gLive = 0;
+thread_local int32_t tQuiet = 0;
 
 } // namespace
 
@@ -29,13 +31,38 @@ std::recursive_mutex& Lock()
     return lock;
 }
 
-bool Enter(const void* object, const char* operation)
+bool DryRun()
 {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    gLog += operation;
-    gLog += '\n';
+    return gDryRun && tQuiet == 0;
+}
+
+Quiet::Quiet()
+{
+    ++tQuiet;
+}
+
+Quiet::~Quiet()
+{
+    --tQuiet;
+}
+
+bool Enter(const void* object, const char* kind, const char* operation)
+{
+    if (tQuiet > 0)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    // Nothing to log and nothing scheduled: the name is not even built, so
+    // a call costs the same however many calls came before.
+    if (!gLogging && gThrows.empty())
+        return gDryRun;
+    std::string name = std::string(kind) + "." + operation;
+    if (gLogging) {
+        gLog += name;
+        gLog += '\n';
+    }
     for (auto it = gThrows.begin(); it != gThrows.end(); ++it) {
-        if ((it->object && it->object != object) || it->operation != operation)
+        if ((it->object && it->object != object) || it->operation != name)
             continue;
         if (--it->remaining == 0) {
             int32_t code = it->code;
@@ -64,6 +91,7 @@ void ResetState()
     gLog.clear();
     gThrows.clear();
     gDryRun = false;
+    gLogging = true;
 }
 
 } // namespace stqdbl
@@ -96,6 +124,12 @@ STQDBL_EXPORT void StqDblThrowAt(const void* object, const char* operation, int3
 {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     gThrows.push_back({object, operation, nth, code});
+}
+
+STQDBL_EXPORT void StqDblLogCalls(int32_t on)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    gLogging = on != 0;
 }
 
 STQDBL_EXPORT void StqDblDryRun(int32_t on)

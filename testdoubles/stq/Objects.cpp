@@ -1,9 +1,12 @@
 #include "Objects.h"
 
 #include "Counted.h"
+#include "Query.h"
 #include "StoreModel.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <functional>
 #include <vector>
 
 namespace stqdbl {
@@ -11,6 +14,7 @@ namespace stqdbl {
 namespace {
 
 constexpr int32_t kNotSupported = -1000;
+constexpr int32_t kWrongKind = -1002;
 constexpr int32_t kNoObject = -1302;
 constexpr int32_t kNoKey = -1303;
 constexpr int32_t kBadQuery = -1500;
@@ -22,10 +26,10 @@ constexpr int32_t kStoreExists = -4104;
 
 const wchar_t kStoreTypesPath[] = L"/#data_store_manager(version='1.0.1').storetypes";
 
-#define STQDBL_XOP(op, ...)                                                    \
-    do {                                                                       \
-        if (::stqdbl::Enter(this->self(), "ExtendedObject." op))               \
-            return __VA_ARGS__;                                                \
+#define STQDBL_XOP(op, ...)                                     \
+    do {                                                        \
+        if (::stqdbl::Enter(this->self(), "ExtendedObject", op)) \
+            return __VA_ARGS__;                                 \
     } while (0)
 
 class StoreImpl;
@@ -36,10 +40,45 @@ class TypeImpl;
 class ContainerImpl : public Counted<ValueContainer> {
 public:
     explicit ContainerImpl(Elements e = {}) : e_(std::move(e)) {}
+    // A view of count elements from start of a stored run, read when they
+    // are copied (a run is not copied twice); holder keeps the run alive.
+    ContainerImpl(Unknown* holder, std::function<const Elements&()> source, int32_t code, int64_t start,
+                  int64_t count)
+        : e_{code}, holder_(holder), source_(std::move(source)), start_(start), count_(count)
+    {
+        Quiet quiet;
+        holder_->addRef();
+    }
+    ~ContainerImpl() override
+    {
+        if (holder_)
+            ReleaseQuietly(holder_);
+    }
     const char* kind() const override { return "ValueContainer"; }
-    const Elements& elements() const { return e_; }
+    const Elements& elements()
+    {
+        if (holder_) {
+            Elements all = source_();
+            Elements part{all.code};
+            if (IsText(all.code)) {
+                part.texts.assign(all.texts.begin() + start_, all.texts.begin() + start_ + count_);
+            } else {
+                size_t size = static_cast<size_t>(ElementSize(all.code));
+                part.bytes.assign(all.bytes.begin() + static_cast<ptrdiff_t>(start_ * size),
+                                  all.bytes.begin() + static_cast<ptrdiff_t>((start_ + count_) * size));
+            }
+            ReleaseQuietly(holder_);
+            holder_ = nullptr;
+            e_ = std::move(part);
+        }
+        return e_;
+    }
 
-    int32_t count() override { STQDBL_OP("count", 0); return e_.count(); }
+    int32_t count() override
+    {
+        STQDBL_OP("count", 0);
+        return holder_ ? static_cast<int32_t>(count_) : e_.count();
+    }
     void copyType5(uint8_t* to) override { STQDBL_OP("copyType5"); copy(to); }
     void fillType5(const uint8_t* d, int32_t n) override { STQDBL_OP("fillType5"); fill(5, d, n); }
     void fillType6(const uint16_t* d, int32_t n) override { STQDBL_OP("fillType6"); fill(6, d, n); }
@@ -57,35 +96,59 @@ public:
     {
         STQDBL_OP("texts", nullptr);
         wide_.clear();
-        for (const std::wstring& t : e_.texts)
+        for (const std::wstring& t : elements().texts)
             wide_.push_back(W(t));
         return wide_.empty() ? nullptr : wide_.data();
     }
     void fillTexts(const vrk::WString* texts, int32_t n) override
     {
         STQDBL_OP("fillTexts");
-        e_ = Elements{23};
+        Elements e{23};
         for (int32_t i = 0; i < n; ++i)
-            e_.texts.push_back(S(texts[i]));
+            e.texts.push_back(S(texts[i]));
+        replace(std::move(e));
     }
     void copyType30(Record16* to) override { STQDBL_OP("copyType30"); copy(to); }
     void fillType30(const Record16* d, int32_t n) override { STQDBL_OP("fillType30"); fill(30, d, n); }
 
 private:
-    void copy(void* to) const
+    static bool IsText(int32_t code) { return code == 23 || code == 24; }
+    void copy(void* to)
     {
-        if (!e_.bytes.empty())
-            std::memcpy(to, e_.bytes.data(), e_.bytes.size());
+        if (!holder_) {
+            if (!e_.bytes.empty())
+                std::memcpy(to, e_.bytes.data(), e_.bytes.size());
+            return;
+        }
+        // Straight from the stored run; never more than the view holds.
+        const Elements& all = source_();
+        size_t size = static_cast<size_t>(ElementSize(all.code));
+        size_t first = static_cast<size_t>(start_) * size;
+        size_t n = std::min(static_cast<size_t>(count_) * size, all.bytes.size() > first ? all.bytes.size() - first : 0);
+        if (n)
+            std::memcpy(to, all.bytes.data() + first, n);
     }
     void fill(int32_t code, const void* data, int32_t n)
     {
         auto* p = static_cast<const uint8_t*>(data);
-        e_ = Elements{code};
-        e_.bytes.assign(p, p + static_cast<size_t>(n) * ElementSize(code));
+        Elements e{code};
+        e.bytes.assign(p, p + static_cast<size_t>(n) * ElementSize(code));
+        replace(std::move(e));
+    }
+    void replace(Elements e)
+    {
+        if (holder_) {
+            ReleaseQuietly(holder_);
+            holder_ = nullptr;
+        }
+        e_ = std::move(e);
     }
 
     Elements e_;
     std::vector<vrk::WString> wide_;
+    Unknown* holder_ = nullptr;
+    std::function<const Elements&()> source_;
+    int64_t start_ = 0, count_ = 0;
 };
 
 class ValueImpl : public Counted<Value> {
@@ -129,7 +192,7 @@ public:
     ~InstListImpl() override
     {
         for (Unknown* item : items_)
-            item->release();
+            ReleaseQuietly(item);
     }
     const char* kind() const override { return "InstList"; }
     const std::vector<Unknown*>& items() const { return items_; }
@@ -140,6 +203,7 @@ public:
         STQDBL_OP("item", nullptr);
         if (index < 0 || index >= static_cast<int32_t>(items_.size()))
             throw Exception(kNotSupported);
+        Quiet quiet;
         items_[static_cast<size_t>(index)]->addRef();
         return items_[static_cast<size_t>(index)];
     }
@@ -147,6 +211,7 @@ public:
     void insert(Unknown* object) override
     {
         STQDBL_OP("insert");
+        Quiet quiet;
         object->addRef();
         items_.push_back(object);
     }
@@ -360,8 +425,12 @@ private:
 
 class ObjectImpl : public Extended<Object> {
 public:
-    ObjectImpl(StoreImpl* store, int32_t id) : store_(store), id_(id) { store_->addRef(); }
-    ~ObjectImpl() override { store_->release(); }
+    ObjectImpl(StoreImpl* store, int32_t id) : store_(store), id_(id)
+    {
+        Quiet quiet;
+        store_->addRef();
+    }
+    ~ObjectImpl() override { ReleaseQuietly(static_cast<Store*>(store_)); }
     const char* kind() const override { return "Object"; }
     int32_t id() const { return id_; }
     StoreImpl* owner() const { return store_; }
@@ -417,6 +486,7 @@ public:
     Store* store() override
     {
         STQDBL_OP("store", nullptr);
+        Quiet quiet;
         store_->addRef();
         return store_;
     }
@@ -453,11 +523,14 @@ protected:
             throw Exception(-1803);
         data().added[name] = code;
     }
+    // A value of another kind or width than the property's is refused.
     void store(const std::wstring& name, Elements e) override
     {
         PropertyDef p = property(name);
-        if (p.code == 40 || p.array)
-            throw Exception(-1002);
+        bool text = p.code == 23 || p.code == 24;
+        if (p.code == 40 || p.array || text != (e.code == 23 || e.code == 24) ||
+            (!text && ElementSize(e.code) != ElementSize(p.code)))
+            throw Exception(kWrongKind);
         e.code = p.code;
         data().values[name] = std::move(e);
     }
@@ -526,11 +599,10 @@ Object* StoreImpl::objectFromKey(const vrk::WString& key)
 
 InstList* StoreImpl::instancesOf(const std::wstring& query)
 {
-    if (!query.empty() && !FindType(query))
-        throw Exception(kBadQuery);
+    Query q = ParseQuery(query);
     auto* list = new InstListImpl;
     for (auto& [id, object] : work_.objects) {
-        if (query.empty() || object.type == query)
+        if (q.matches(object))
             list->adopt(static_cast<Object*>(new ObjectImpl(this, id)));
     }
     return list;
@@ -543,9 +615,10 @@ public:
     ArrayPropertyImpl(ObjectImpl* object, std::wstring name, int32_t code)
         : object_(object), name_(std::move(name)), code_(code)
     {
+        Quiet quiet;
         object_->addRef();
     }
-    ~ArrayPropertyImpl() override { object_->release(); }
+    ~ArrayPropertyImpl() override { ReleaseQuietly(static_cast<Object*>(object_)); }
     const char* kind() const override { return "ArrayProperty"; }
 
     int64_t count() override { STQDBL_OP("count", 0); return elements().count(); }
@@ -567,15 +640,8 @@ public:
         const Elements& all = elements();
         if (start < 0 || count < 0 || start + count > all.count())
             throw Exception(kNotSupported);
-        Elements part{code_};
-        if (code_ == 23 || code_ == 24) {
-            part.texts.assign(all.texts.begin() + start, all.texts.begin() + start + count);
-        } else {
-            size_t size = static_cast<size_t>(ElementSize(code_));
-            part.bytes.assign(all.bytes.begin() + static_cast<ptrdiff_t>(start * size),
-                              all.bytes.begin() + static_cast<ptrdiff_t>((start + count) * size));
-        }
-        return new ContainerImpl(std::move(part));
+        return new ContainerImpl(static_cast<ArrayProperty*>(this), [this]() -> const Elements& { return elements(); },
+                                 code_, start, count);
     }
     void insert(int64_t index, ValueContainer* run) override
     {

@@ -39,7 +39,9 @@ const std::vector<TypeDef>& SchemaTypes()
          {{L"name", 23}, {L"b1", 1}, {L"w2", 2}, {L"l3", 3}, {L"q4", 4}, {L"ub5", 5}, {L"uw6", 6},
           {L"ul7", 7}, {L"uq8", 8}, {L"f9", 9}, {L"d10", 10}, {L"text", 23},
           {L"tag", 24, false, L"", {L"a", L"b", L"c"}, 2}, {L"rec", 30}, {L"link", 40, false, L"Sample"},
-          {L"series", 3, true}, {L"labels", 23, true}}},
+          {L"series", 3, true}, {L"labels", 23, true}, {L"mark", 24},
+          {L"a1", 1, true}, {L"a2", 2, true}, {L"a5", 5, true}, {L"a6", 6, true}, {L"a7", 7, true},
+          {L"a9", 9, true}, {L"a10", 10, true}, {L"a30", 30, true}, {L"a24", 24, true}}},
         {L"Part", L"Part", {{L"name", 23}, {L"size", 3}}},
     };
     return schema;

@@ -3,13 +3,30 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 
 namespace zwdbl {
 namespace {
 
+struct Counter {
+    int32_t count = 0;
+    int32_t failAt = 0; // calls left until the failing one; 0: none
+};
+
+// Counters by service name, never removed, and found again by the address
+// of the name that the double's services pass (their literals), so that a
+// call costs the same however many came before.
 struct Calls {
-    std::map<std::string, int32_t> counts;
-    std::map<std::string, int32_t> failAt; // calls left until the failing one
+    std::map<std::string, Counter> byName;
+    std::unordered_map<const char*, Counter*> byLiteral;
+
+    Counter& of(const char* service)
+    {
+        Counter*& c = byLiteral[service];
+        if (!c)
+            c = &byName[service];
+        return *c;
+    }
 };
 
 Calls& TheCalls()
@@ -29,21 +46,23 @@ std::mutex& StateLock()
 bool Enter(const char* service)
 {
     std::lock_guard guard(StateLock());
-    Calls& c = TheCalls();
-    ++c.counts[service];
-    auto it = c.failAt.find(service);
-    if (it == c.failAt.end())
+    return EnterLocked(service);
+}
+
+bool EnterLocked(const char* service)
+{
+    Counter& c = TheCalls().of(service);
+    ++c.count;
+    if (c.failAt == 0 || --c.failAt > 0)
         return false;
-    if (--it->second > 0)
-        return false;
-    c.failAt.erase(it);
     return true;
 }
 
 void ResetCalls()
 {
     std::lock_guard guard(StateLock());
-    TheCalls() = {};
+    for (auto& [name, c] : TheCalls().byName)
+        c = Counter{};
 }
 
 } // namespace zwdbl
@@ -51,16 +70,13 @@ void ResetCalls()
 ZWDBL_EXPORT int32_t ZwDblCallCount(const char* service)
 {
     std::lock_guard guard(zwdbl::StateLock());
-    auto& counts = zwdbl::TheCalls().counts;
-    auto it = counts.find(service);
-    return it == counts.end() ? 0 : it->second;
+    auto& byName = zwdbl::TheCalls().byName;
+    auto it = byName.find(service);
+    return it == byName.end() ? 0 : it->second.count;
 }
 
 ZWDBL_EXPORT void ZwDblFailCall(const char* service, int32_t nth)
 {
     std::lock_guard guard(zwdbl::StateLock());
-    if (nth > 0)
-        zwdbl::TheCalls().failAt[service] = nth;
-    else
-        zwdbl::TheCalls().failAt.erase(service);
+    zwdbl::TheCalls().byName[service].failAt = nth > 0 ? nth : 0;
 }

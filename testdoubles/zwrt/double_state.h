@@ -11,6 +11,8 @@ namespace zwdbl {
 
 // Counts one call of the named service; true when this call is to fail.
 bool Enter(const char* service);
+// The same for a caller that holds StateLock().
+bool EnterLocked(const char* service);
 
 // Forgets counts and scheduled failures.
 void ResetCalls();

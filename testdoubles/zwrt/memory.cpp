@@ -1,22 +1,61 @@
 // Handles and pointer blocks of the engine double. A handle is a pointer to
-// a master pointer. Freed master pointers and blocks are kept, so that a
-// freed handle never becomes live again and every second free is seen.
+// a master pointer, which sits in a cell of a pool beside the block's size
+// and state. Cells and pointer blocks are never given back, so that a freed
+// handle or block never becomes live again and every second free is seen;
+// a handle is found in the pool by its chunk, so a call costs the same
+// however many came before.
 #include "double_state.h"
 #include "zwrt_api.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
+struct Cell {
+    void* data; // the master pointer: a handle points here
+    int32_t size;
+    bool live;
+};
+
+constexpr size_t kCellsPerChunk = 4096;
+
 struct Heap {
-    std::unordered_map<HostHandle, int32_t> handles;   // live handle -> size
-    std::unordered_set<HostHandle> deadHandles;
-    std::unordered_map<void*, int32_t> pointers;       // live block -> size
-    std::unordered_set<void*> deadPointers;
+    std::vector<std::unique_ptr<Cell[]>> chunks;
+    std::map<uintptr_t, Cell*> chunkByEnd; // one past a chunk's last cell -> its first
+    size_t used = kCellsPerChunk;          // cells of the last chunk handed out
+    int32_t liveHandles = 0;
+    std::unordered_map<void*, int32_t> pointers; // live block -> size
     int32_t badFrees = 0;
+
+    Cell* newCell()
+    {
+        if (used == kCellsPerChunk) {
+            chunks.emplace_back(new Cell[kCellsPerChunk]());
+            Cell* first = chunks.back().get();
+            chunkByEnd[reinterpret_cast<uintptr_t>(first + kCellsPerChunk)] = first;
+            used = 0;
+        }
+        return &chunks.back()[used++];
+    }
+    // The live cell of a handle, or null.
+    Cell* live(HostHandle h) const
+    {
+        auto address = reinterpret_cast<uintptr_t>(h);
+        auto it = chunkByEnd.upper_bound(address);
+        if (it == chunkByEnd.end() || address < reinterpret_cast<uintptr_t>(it->second))
+            return nullptr;
+        size_t offset = address - reinterpret_cast<uintptr_t>(it->second);
+        if (offset % sizeof(Cell) != 0)
+            return nullptr;
+        Cell* cell = it->second + offset / sizeof(Cell);
+        return cell->live ? cell : nullptr;
+    }
 };
 
 Heap& TheHeap()
@@ -27,81 +66,83 @@ Heap& TheHeap()
 
 HostHandle NewHandle(const char* service, int32_t size, bool clear)
 {
-    if (zwdbl::Enter(service) || size < 0)
+    std::lock_guard guard(zwdbl::StateLock());
+    if (zwdbl::EnterLocked(service) || size < 0)
         return nullptr;
     void* data = std::malloc(size ? size : 1);
     if (!data)
         return nullptr;
     if (clear)
         std::memset(data, 0, size);
-    auto handle = static_cast<HostHandle>(std::malloc(sizeof(void*)));
-    *handle = data;
-    std::lock_guard guard(zwdbl::StateLock());
-    TheHeap().handles[handle] = size;
-    return handle;
+    Heap& heap = TheHeap();
+    Cell* cell = heap.newCell();
+    *cell = Cell{data, size, true};
+    ++heap.liveHandles;
+    return &cell->data;
 }
 
 MgErr SetHandleSize(const char* service, HostHandle h, int32_t size, bool clear)
 {
-    bool fail = zwdbl::Enter(service);
     std::lock_guard guard(zwdbl::StateLock());
-    auto it = TheHeap().handles.find(h);
-    if (it == TheHeap().handles.end() || size < 0)
+    bool fail = zwdbl::EnterLocked(service);
+    Cell* cell = TheHeap().live(h);
+    if (!cell || size < 0)
         return zwdbl::kArgErr;
     if (fail)
         return zwdbl::kFullErr; // the old block stays as it was
-    void* data = std::realloc(*h, size ? size : 1);
+    void* data = std::realloc(cell->data, size ? size : 1);
     if (!data)
         return zwdbl::kFullErr;
-    if (clear && size > it->second)
-        std::memset(static_cast<char*>(data) + it->second, 0, size - it->second);
-    *h = data;
-    it->second = size;
+    if (clear && size > cell->size)
+        std::memset(static_cast<char*>(data) + cell->size, 0, size - cell->size);
+    cell->data = data;
+    cell->size = size;
     return 0;
 }
 
 int32_t GetHandleSize(const char* service, HostHandle h)
 {
-    zwdbl::Enter(service);
     std::lock_guard guard(zwdbl::StateLock());
-    auto it = TheHeap().handles.find(h);
-    return it == TheHeap().handles.end() ? 0 : it->second;
+    zwdbl::EnterLocked(service);
+    Cell* cell = TheHeap().live(h);
+    return cell ? cell->size : 0;
 }
 
 MgErr DisposeHandle(const char* service, HostHandle h)
 {
-    zwdbl::Enter(service);
     std::lock_guard guard(zwdbl::StateLock());
+    zwdbl::EnterLocked(service);
     Heap& heap = TheHeap();
-    if (!heap.handles.erase(h)) {
+    Cell* cell = heap.live(h);
+    if (!cell) {
         if (h)
             ++heap.badFrees;
         return zwdbl::kArgErr;
     }
-    std::free(*h);
-    *h = nullptr;
-    heap.deadHandles.insert(h);
+    std::free(cell->data);
+    *cell = Cell{nullptr, 0, false};
+    --heap.liveHandles;
     return 0;
 }
 
 HostPointerBlock NewPtr(const char* service, int32_t size, bool clear)
 {
-    if (zwdbl::Enter(service) || size < 0)
+    std::lock_guard guard(zwdbl::StateLock());
+    if (zwdbl::EnterLocked(service) || size < 0)
         return nullptr;
     void* p = std::malloc(size ? size : 1);
     if (!p)
         return nullptr;
     if (clear)
         std::memset(p, 0, size);
-    std::lock_guard guard(zwdbl::StateLock());
     TheHeap().pointers[p] = size;
     return p;
 }
 
 MgErr DisposePtr(const char* service, HostPointerBlock p)
 {
-    zwdbl::Enter(service);
     std::lock_guard guard(zwdbl::StateLock());
+    zwdbl::EnterLocked(service);
     Heap& heap = TheHeap();
     auto it = heap.pointers.find(p);
     if (it == heap.pointers.end()) {
@@ -111,7 +152,6 @@ MgErr DisposePtr(const char* service, HostPointerBlock p)
     }
     std::memset(p, 0xDD, it->second); // poisoned, never handed out again
     heap.pointers.erase(it);
-    heap.deadPointers.insert(p);
     return 0;
 }
 
@@ -135,9 +175,9 @@ ZWDBL_EXPORT MgErr AZDisposePtr(HostPointerBlock p) { return DisposePtr("AZDispo
 
 ZWDBL_EXPORT MgErr DSCheckHandle(HostHandle h)
 {
-    zwdbl::Enter("DSCheckHandle");
     std::lock_guard guard(zwdbl::StateLock());
-    return TheHeap().handles.count(h) ? 0 : zwdbl::kArgErr;
+    zwdbl::EnterLocked("DSCheckHandle");
+    return TheHeap().live(h) ? 0 : zwdbl::kArgErr;
 }
 
 ZWDBL_EXPORT void MoveBlock(const void* source, void* destination, int32_t count)
@@ -150,7 +190,7 @@ ZWDBL_EXPORT void MoveBlock(const void* source, void* destination, int32_t count
 ZWDBL_EXPORT int32_t ZwDblLiveHandles()
 {
     std::lock_guard guard(zwdbl::StateLock());
-    return static_cast<int32_t>(TheHeap().handles.size());
+    return TheHeap().liveHandles;
 }
 
 ZWDBL_EXPORT int32_t ZwDblLivePointers()

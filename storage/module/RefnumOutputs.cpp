@@ -1,0 +1,46 @@
+#include "RefnumOutputs.h"
+
+#include "ModuleState.h"
+
+namespace zwstorage {
+
+RefnumArray NewRefnumArray(int32_t n)
+{
+    if (n < 0 || n > (0x7FFFFFFF - 4) / 4)
+        throw ExportFailure{kErrNoHandle};
+    auto array = reinterpret_cast<RefnumArray>(DSNewHClr(4 * n + 4));
+    if (!IsLive(array))
+        throw ExportFailure{kErrNoHandle};
+    return array;
+}
+
+int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, RefnumArray* out)
+{
+    const int32_t n = objects->count();
+    RefnumArray array = NewRefnumArray(n);
+    DisposeRefnumArray(out);
+    *out = array;
+    for (int32_t i = 0; i < n; ++i) {
+        (*array)->count = i + 1;
+        Ref<qx::stq::Unknown> item(Required(objects->item(i)));
+        auto* element = reinterpret_cast<DataObjRefnum*>(&(*array)->elements[i]);
+        if (int32_t r = MakeDataObjRefnum(static_cast<qx::stq::Object*>(item.get()), storage, element))
+            return r;
+    }
+    return 0;
+}
+
+void WriteEmptyRefnumArray(RefnumArray* out)
+{
+    ModuleLock lock;
+    DisposeRefnumArray(out);
+    *out = reinterpret_cast<RefnumArray>(DSNewHClr(8));
+}
+
+void WriteEmptyRefnum(StorageRefnum storage, DataObjRefnum* out)
+{
+    ModuleLock lock;
+    MakeEmptyDataObjRefnum(IsLiveStorage(storage) ? storage : nullptr, out);
+}
+
+} // namespace zwstorage

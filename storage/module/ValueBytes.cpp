@@ -1,0 +1,27 @@
+#include "ValueBytes.h"
+
+#include <cstring>
+
+namespace zwstorage {
+
+uint32_t SwapInt32(uint32_t value)
+{
+    return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+}
+
+bool ReadNumericRun(const uint8_t* data, int32_t size, int32_t elementSize, NumericRun* run)
+{
+    if (!data || size < 4 || elementSize <= 0)
+        return false;
+    uint32_t raw;
+    std::memcpy(&raw, data, 4);
+    uint32_t count = SwapInt32(raw);
+    uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(elementSize);
+    if (count > 0x7FFFFFFFu || bytes > static_cast<uint64_t>(size - 4))
+        return false;
+    run->elements = data + 4;
+    run->count = static_cast<int32_t>(count);
+    return true;
+}
+
+} // namespace zwstorage
