@@ -275,6 +275,11 @@ TEST_F(Connection, StoreTypesWithAndWithoutAnOpenStorage)
     engine_.FailCall("DSNewHClr", 3);
     EXPECT_EQ(X().GetStorageProps(s, 0, 5, &list), -2500);
     EXPECT_EQ(list, kept);
+    // The list itself cannot be made: -2568.
+    engine_.FailCall("DSNewHClr", 1);
+    EXPECT_EQ(X().GetStorageProps(s, 0, 5, &list), -2568);
+    EXPECT_EQ(list, kept);
+    EXPECT_EQ(StrOf(HandleAt(list, 4)), "xml");
     OwnStoreTypes(list);
     Close(s);
 
