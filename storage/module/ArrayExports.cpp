@@ -71,14 +71,15 @@ bool NumericRunOf(HandleArray value, int32_t size, NumericRun* run)
     return ReadNumericRun(ValueData(element), ValueByteCount(element), size, run);
 }
 
-// The texts that a text write takes: every element must be a live string.
+// The texts that a text write takes: a NULL element is the empty text; an
+// element that is a handle the engine does not accept is refused.
 bool TextRunOf(HandleArray value, std::vector<vrk::WString>* texts)
 {
     if (!IsLive(value) || (*value)->count <= 0)
         return false;
     for (int32_t i = 0; i < (*value)->count; ++i) {
         auto element = reinterpret_cast<HostStringHandle>((*value)->elements[i]);
-        if (!IsLive(element))
+        if (element && !IsLive(element))
             return false;
     }
     texts->resize(static_cast<size_t>((*value)->count));

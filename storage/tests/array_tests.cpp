@@ -119,6 +119,19 @@ TEST_F(Arrays, TextRuns)
     EXPECT_EQ(AZGetHandleSize(r.out), 12);
     EXPECT_EQ(StrOf(ElementOf(r.out, 0)), "b");
     EXPECT_EQ(StrOf(ElementOf(r.out, 1)), "c");
+    // A NULL element is the engine's empty text.
+    ASSERT_EQ(Set("labels", 23, ArrayOf({reinterpret_cast<HostHandle>(Str("x")), nullptr,
+                                         reinterpret_cast<HostHandle>(Str("z"))}),
+                  2, &n),
+              0)
+        << Err();
+    EXPECT_EQ(n, 3);
+    r = Get("labels", 0, 0, 0);
+    EXPECT_EQ(r.result, 0);
+    ASSERT_EQ(CountOf(r.out), 3);
+    EXPECT_EQ(StrOf(ElementOf(r.out, 0)), "x");
+    EXPECT_EQ(StrOf(ElementOf(r.out, 1)), "");
+    EXPECT_EQ(StrOf(ElementOf(r.out, 2)), "z");
     // A text element that cannot be made: -2500, the failure value.
     // The name first; then the array, the first text, and the second fails.
     HostStringHandle name = Str("a24");
