@@ -171,6 +171,9 @@ TEST_F(Arrays, ModesOfAWrite)
     EXPECT_EQ(n, 0);
     EXPECT_EQ(Set("series", 3, nullptr, 3, &n), 0);
     EXPECT_EQ(n, 5);
+    // The element's own byte count is not read.
+    EXPECT_EQ(Set("series", 3, ArrayOf({Value({0, 0, 0, 1, 7, 0, 0, 0}, 0)}), 2, &n), 0) << Err();
+    EXPECT_EQ(n, 6);
     // An index the store does not have: its error, mapped.
     int32_t past = 99;
     EXPECT_EQ(Set("series", 3, Run({0, 0, 0, 1, 9, 0, 0, 0}), 1, &n, &past), -2500);
@@ -195,6 +198,8 @@ TEST_F(Arrays, WritesOfTheWrongShapeChangeNothing)
         {"a dead value", 3, ArrayOf({dead}), 3, false, -2566},
         {"shorter than its count", 3, Run({0, 0, 0, 2, 1, 0, 0, 0}), 3, false, -2566},
         {"no count", 3, Run({0, 0, 1}), 3, false, -2566},
+        {"a block shorter than its count, whatever its byte count says", 3,
+         ArrayOf({Value({0, 0, 0, 3, 1, 0, 0, 0}, 400)}), 3, false, -2566},
         {"a count that overflows", 3, Run({0x40, 0, 0, 0, 1, 0, 0, 0}), 3, false, -2566},
         {"a negative count", 3, Run({0xFF, 0xFF, 0xFF, 0xFF}), 3, false, -2566},
         {"insert without an index", 3, Run({0, 0, 0, 1, 1, 0, 0, 0}), 1, true, -2566},
