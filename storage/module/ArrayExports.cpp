@@ -59,7 +59,8 @@ int32_t WriteRun(ValueContainer* run, int32_t type, int32_t got, HandleArray* ou
 
 // The run that a numeric write takes from its value: an empty run for a
 // value that is not live, else the one element's big-endian count and
-// elements. False when the value does not have that shape.
+// elements. False when the value does not have that shape or its block
+// cannot hold what the count claims.
 bool NumericRunOf(HandleArray value, int32_t size, NumericRun* run)
 {
     *run = NumericRun{nullptr, 0};
@@ -67,18 +68,21 @@ bool NumericRunOf(HandleArray value, int32_t size, NumericRun* run)
         return true;
     if ((*value)->count != 1 || !IsLive((*value)->elements[0]))
         return false;
+    // The element's own byte count is not read: the run is what its block
+    // holds.
     HostHandle element = (*value)->elements[0];
-    return ReadNumericRun(ValueData(element), ValueByteCount(element), size, run);
+    return ReadNumericRun(ValueData(element), ValueBlockBytes(element), size, run);
 }
 
-// The texts that a text write takes: every element must be a live string.
+// The texts that a text write takes: a NULL element is the empty text; an
+// element that is a handle the engine does not accept is refused.
 bool TextRunOf(HandleArray value, std::vector<vrk::WString>* texts)
 {
     if (!IsLive(value) || (*value)->count <= 0)
         return false;
     for (int32_t i = 0; i < (*value)->count; ++i) {
         auto element = reinterpret_cast<HostStringHandle>((*value)->elements[i]);
-        if (!IsLive(element))
+        if (element && !IsLive(element))
             return false;
     }
     texts->resize(static_cast<size_t>((*value)->count));

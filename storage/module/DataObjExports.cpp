@@ -9,6 +9,8 @@ using namespace zwstorage;
 extern "C" int32_t OpenDataObj(int32_t, DataObjRefnum* out)
 {
     ModuleLock lock;
+    if (!out)
+        return kErrArgument;
     return Guarded([&] { return NewDataObjHandle(out); });
 }
 

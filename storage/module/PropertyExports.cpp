@@ -15,6 +15,12 @@ using qx::stq::Value;
 
 namespace {
 
+// Whether a value holds at least n data bytes, by its count and by its block.
+bool HoldsBytes(HostHandle value, int32_t n)
+{
+    return ValueBlockBytes(value) >= n && ValueByteCount(value) >= n;
+}
+
 // The bytes of the value into a new one-element ValueArray in out.
 int32_t ReadValue(Value& value, int32_t code, HandleArray* out)
 {
@@ -49,7 +55,7 @@ int32_t WriteType(Object* object, ExtendedObject& x, const vrk::WString& name, i
         return kErrType;
     // A value too short for its type adds nothing.
     const ValueType* t = FindValueType(type);
-    if (t && !t->text() && ValueByteCount(value) < t->size)
+    if (t && !t->text() && !HoldsBytes(value, t->size))
         return kErrArgument;
     try {
         x.addProperty(name, type);
@@ -98,7 +104,7 @@ extern "C" int32_t DataObjSetProperty(DataObjRefnum refnum, HostStringHandle nam
             x->setText(wide, WideOf(reinterpret_cast<HostStringHandle>(value)));
             return 0;
         }
-        if (ValueByteCount(value) < t->size)
+        if (!HoldsBytes(value, t->size))
             return kErrArgument;
         t->set(*x, wide, ValueData(value));
         return 0;

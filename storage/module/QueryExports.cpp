@@ -123,16 +123,19 @@ extern "C" int32_t StorageQuery(StorageRefnum refnum, HostStringHandle query, Re
 {
     if (!out)
         return WriteErrorText(errorText, "Storage query", kErrArgument);
+    bool replaced = false;
     int32_t result = StorageFrame(refnum, {query}, ErrorMap{maps::kQuery}, [&](Store* store) {
         if ((*refnum)->dirty == 1)
             return kErrDirty;
         Ref<ExtendedObject> x(ExtendedOf(store));
         Ref<InstList> found(Required(x->instances(WideOf(query))));
-        return FillRefnumArray(found.get(), refnum, out);
+        return FillRefnumArray(found.get(), refnum, out, &replaced);
     });
     if (result == 0)
         return 0;
-    WriteEmptyRefnumArray(out);
+    // A query that failed before it had an answer leaves the caller's array
+    // (and its refnums) alone; an array made here goes with its refnums.
+    WriteEmptyRefnumArray(out, replaced);
     return WriteErrorText(errorText, "Storage query", result);
 }
 

@@ -29,10 +29,10 @@ int32_t FreeRecordList(HostHandle list, const RecordLayout& layout);
 
 // A list being built: made cleared for n records with count 0, freed with
 // everything in it unless it was handed out. Making it ends the work with
-// -2500 when it cannot be made.
+// the failure code (-2500 unless given) when it cannot be made.
 class RecordList {
 public:
-    RecordList(const RecordLayout& layout, int32_t n);
+    RecordList(const RecordLayout& layout, int32_t n, int32_t failure = kErrGeneric);
     ~RecordList();
     RecordList(const RecordList&) = delete;
     RecordList& operator=(const RecordList&) = delete;

@@ -14,11 +14,14 @@ RefnumArray NewRefnumArray(int32_t n)
     return array;
 }
 
-int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, RefnumArray* out)
+int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, RefnumArray* out, bool* replaced)
 {
     const int32_t n = objects->count();
-    RefnumArray array = NewRefnumArray(n);
     DisposeRefnumArray(out);
+    *out = nullptr;
+    if (replaced)
+        *replaced = true;
+    RefnumArray array = NewRefnumArray(n);
     *out = array;
     for (int32_t i = 0; i < n; ++i) {
         (*array)->count = i + 1;
@@ -30,10 +33,11 @@ int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, Refnu
     return 0;
 }
 
-void WriteEmptyRefnumArray(RefnumArray* out)
+void WriteEmptyRefnumArray(RefnumArray* out, bool disposeOld)
 {
     ModuleLock lock;
-    DisposeRefnumArray(out);
+    if (disposeOld)
+        DisposeRefnumArray(out);
     *out = reinterpret_cast<RefnumArray>(DSNewHClr(8));
 }
 

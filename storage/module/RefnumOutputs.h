@@ -15,14 +15,17 @@ namespace zwstorage {
 RefnumArray NewRefnumArray(int32_t n);
 
 // Refnums under the storage for the objects of the list, in a new array
-// that replaces the one in out (its refnums are freed and counted down).
-// The first refnum that cannot be made ends the filling with its result.
-int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, RefnumArray* out);
+// that replaces the one in out. Once the list's count is known, the array in
+// out is released (its refnums freed and counted down) and *replaced, when
+// given, becomes true; the new array is made after that. The first refnum
+// that cannot be made ends the filling with its result.
+int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, RefnumArray* out,
+                        bool* replaced = nullptr);
 
-// Takes the module lock: the refnums of the array in out (when live) are
-// freed and counted down, and out becomes a new empty array (count 0, one
-// zero word).
-void WriteEmptyRefnumArray(RefnumArray* out);
+// Takes the module lock: out becomes a new empty array (count 0, one zero
+// word). With disposeOld the refnums of the array in out (when live) are
+// freed and counted down first; without, that array is left as it is.
+void WriteEmptyRefnumArray(RefnumArray* out, bool disposeOld = true);
 
 // Takes the module lock: out becomes an empty refnum, registered with the
 // storage when the storage is live.

@@ -233,9 +233,14 @@ int32_t StorageRemoveChild(StorageRefnum storage, DataObjRefnum child)
     }
     if (m == list->count)
         return 0;
-    for (int32_t i = m; i < list->count; ++i)
+    const int32_t n = list->count;
+    for (int32_t i = m; i < n; ++i)
         list->elements[i] = nullptr;
     list->count = m;
+    // One entry left: the list shrinks to keep one spare word. A shrink that
+    // fails leaves a longer list that is just as valid.
+    if (m > 0 && m == n - 1)
+        (void)DSSetHandleSize(AsHandle((*storage)->children), 4 * m + 8);
     return 0;
 }
 

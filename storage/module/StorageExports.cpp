@@ -139,7 +139,8 @@ HostHandle BuildStoreTypeList(Environment* environment)
         kinds = Required(x->instances(vrk::WString(L"/#data_store_manager(version='1.0.1').storetypes")));
     }
     const int32_t n = kinds->count();
-    RecordList list(kStoreTypeRecord, n);
+    // A store-type list that cannot be made is a handle that cannot be made.
+    RecordList list(kStoreTypeRecord, n, kErrNoHandle);
     const wchar_t* const texts[] = {L"name", L"version", L"description", L"alias"};
     for (int32_t i = 0; i < n; ++i) {
         int32_t record = list.add();

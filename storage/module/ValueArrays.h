@@ -17,6 +17,12 @@ inline int32_t ValueByteCount(HostHandle value)
 {
     return *static_cast<int32_t*>(*value);
 }
+// The bytes that a value's block holds behind its int32 byte count, whatever
+// that count says.
+inline int32_t ValueBlockBytes(HostHandle value)
+{
+    return AZGetHandleSize(value) - 4;
+}
 
 // Frees the array in out (when live) and puts a new one-element ValueArray
 // there whose value holds n zero bytes, allocated with n + 5 bytes. The new

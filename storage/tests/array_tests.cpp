@@ -119,6 +119,19 @@ TEST_F(Arrays, TextRuns)
     EXPECT_EQ(AZGetHandleSize(r.out), 12);
     EXPECT_EQ(StrOf(ElementOf(r.out, 0)), "b");
     EXPECT_EQ(StrOf(ElementOf(r.out, 1)), "c");
+    // A NULL element is the engine's empty text.
+    ASSERT_EQ(Set("labels", 23, ArrayOf({reinterpret_cast<HostHandle>(Str("x")), nullptr,
+                                         reinterpret_cast<HostHandle>(Str("z"))}),
+                  2, &n),
+              0)
+        << Err();
+    EXPECT_EQ(n, 3);
+    r = Get("labels", 0, 0, 0);
+    EXPECT_EQ(r.result, 0);
+    ASSERT_EQ(CountOf(r.out), 3);
+    EXPECT_EQ(StrOf(ElementOf(r.out, 0)), "x");
+    EXPECT_EQ(StrOf(ElementOf(r.out, 1)), "");
+    EXPECT_EQ(StrOf(ElementOf(r.out, 2)), "z");
     // A text element that cannot be made: -2500, the failure value.
     // The name first; then the array, the first text, and the second fails.
     HostStringHandle name = Str("a24");
@@ -158,6 +171,9 @@ TEST_F(Arrays, ModesOfAWrite)
     EXPECT_EQ(n, 0);
     EXPECT_EQ(Set("series", 3, nullptr, 3, &n), 0);
     EXPECT_EQ(n, 5);
+    // The element's own byte count is not read.
+    EXPECT_EQ(Set("series", 3, ArrayOf({Value({0, 0, 0, 1, 7, 0, 0, 0}, 0)}), 2, &n), 0) << Err();
+    EXPECT_EQ(n, 6);
     // An index the store does not have: its error, mapped.
     int32_t past = 99;
     EXPECT_EQ(Set("series", 3, Run({0, 0, 0, 1, 9, 0, 0, 0}), 1, &n, &past), -2500);
@@ -182,6 +198,8 @@ TEST_F(Arrays, WritesOfTheWrongShapeChangeNothing)
         {"a dead value", 3, ArrayOf({dead}), 3, false, -2566},
         {"shorter than its count", 3, Run({0, 0, 0, 2, 1, 0, 0, 0}), 3, false, -2566},
         {"no count", 3, Run({0, 0, 1}), 3, false, -2566},
+        {"a block shorter than its count, whatever its byte count says", 3,
+         ArrayOf({Value({0, 0, 0, 3, 1, 0, 0, 0}, 400)}), 3, false, -2566},
         {"a count that overflows", 3, Run({0x40, 0, 0, 0, 1, 0, 0, 0}), 3, false, -2566},
         {"a negative count", 3, Run({0xFF, 0xFF, 0xFF, 0xFF}), 3, false, -2566},
         {"insert without an index", 3, Run({0, 0, 0, 1, 1, 0, 0, 0}), 1, true, -2566},

@@ -202,6 +202,29 @@ TEST_F(Connection, DisconnectReleasesTheObjectsAndAReconnectStartsANewChildList)
     Close(s);
 }
 
+TEST_F(Connection, TheChildListKeepsOneSpareWordBehindItsEntries)
+{
+    Refnum s = Open();
+    ASSERT_EQ(Connect(s, "lab", 1), 0);
+    auto list = [s] { return static_cast<HostHandle*>(*static_cast<HostHandle>(s))[1]; };
+    EXPECT_EQ(CountOf(list()), 0);
+    EXPECT_EQ(AZGetHandleSize(list()), 12);
+    Refnum r[3] = {NewObject(s), NewObject(s), NewObject(s)};
+    EXPECT_EQ(AZGetHandleSize(list()), 20);
+    CloseObj(r[1]);
+    ASSERT_EQ(CountOf(list()), 2);
+    EXPECT_EQ(ElementOf(list(), 0), r[0]);
+    EXPECT_EQ(ElementOf(list(), 1), r[2]);
+    EXPECT_EQ(AZGetHandleSize(list()), 16);
+    CloseObj(r[0]);
+    EXPECT_EQ(CountOf(list()), 1);
+    EXPECT_EQ(AZGetHandleSize(list()), 12);
+    CloseObj(r[2]);
+    EXPECT_EQ(CountOf(list()), 0);
+    EXPECT_EQ(AZGetHandleSize(list()), 12);
+    Close(s);
+}
+
 TEST_F(Connection, PropsOfAConnectedStorage)
 {
     Refnum s = Open();
@@ -275,6 +298,11 @@ TEST_F(Connection, StoreTypesWithAndWithoutAnOpenStorage)
     engine_.FailCall("DSNewHClr", 3);
     EXPECT_EQ(X().GetStorageProps(s, 0, 5, &list), -2500);
     EXPECT_EQ(list, kept);
+    // The list itself cannot be made: -2568.
+    engine_.FailCall("DSNewHClr", 1);
+    EXPECT_EQ(X().GetStorageProps(s, 0, 5, &list), -2568);
+    EXPECT_EQ(list, kept);
+    EXPECT_EQ(StrOf(HandleAt(list, 4)), "xml");
     OwnStoreTypes(list);
     Close(s);
 

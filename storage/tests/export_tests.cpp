@@ -100,6 +100,10 @@ TEST_F(ZwStorage, ARefnumThatCannotBeMadeIsNotCounted)
     EXPECT_EQ(open_(0, &refnum), -2568);
     EXPECT_EQ(refnum, nullptr);
     EXPECT_EQ(count_(), 0);
+    // No place for the refnum: nothing is made.
+    EXPECT_EQ(open_(0, nullptr), -2566);
+    EXPECT_EQ(count_(), 0);
+    EXPECT_EQ(engine_.LiveHandles(), handles_);
 }
 
 TEST_F(ZwStorage, SetDataObjDoesNothing)

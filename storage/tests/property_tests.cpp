@@ -159,6 +159,7 @@ TEST_F(Properties, ValuesShorterThanTheirTypeChangeNothing)
     } cases[] = {
         {"d10", {1, 2, 3, 4}, 4, 0, 0},
         {"d10", {1, 2, 3, 4, 5, 6, 7, 8}, 7, 10, 0}, // the count says less than there is
+        {"d10", {1, 2, 3, 4}, 8, 0, 0},              // the count says more than the block holds
         {"l3", {1, 2, 3, 4}, -1, 0, 0},
         {"rec", {1, 2, 3}, 3, 0, 0},
         {"fresh", {1}, 1, 3, 1}, // nothing is added either

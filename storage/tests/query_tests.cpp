@@ -74,11 +74,13 @@ TEST_F(Queries, FoundObjectsAreUsableCountedAndReleasedByTheNextQuery)
     } cases[] = {{"Sample where l3 = 7", 0, 1}, {"Sample where l3 = 8", 0, 0}, {"Sample where text = 'hi'", 0, 1},
                  {"", 0, 3},  {"Nothing", -2557, 0}, {"Sample where nothing = 1", -2557, 0}};
     for (const Case& c : cases) {
+        HostHandle before = found;
         EXPECT_EQ(Query(c.query, &found), c.result) << c.query;
         EXPECT_EQ(CountOf(found), c.count) << c.query;
         if (c.result != 0) {
             EXPECT_EQ(AZGetHandleSize(found), 8);
             EXPECT_EQ(Err(), "Storage query");
+            CloseArray(before); // left to the caller by the failed query
         }
     }
     CloseArray(found);
@@ -116,6 +118,59 @@ TEST_F(Queries, ADeletionRefusesQueriesUntilACommitOrADisconnect)
     CloseArray(found);
     CloseObj(c);
     Close(held);
+}
+
+TEST_F(Queries, AQueryThatFailsBeforeItsAnswerLeavesTheCallersArray)
+{
+    Refnum made[2] = {NewObject(storage_), NewObject(storage_)};
+    const int32_t count = OpenCount();
+    HostHandle found = nullptr;
+    ASSERT_EQ(Query("", &found), 0);
+    // Failures before the store answers: out receives an empty array of 8
+    // bytes; the array that was there and its refnums are not freed.
+    struct Case {
+        const char* what;
+        HostStringHandle query;
+        int32_t result;
+    } cases[] = {{"the store refuses the query", Str("Nothing"), -2557},
+                 {"no query text", nullptr, -2566},
+                 {"not a storage", Str(""), -2553}};
+    for (const Case& c : cases) {
+        HostHandle earlier = found;
+        Refnum storage = c.result == -2553 ? nullptr : storage_;
+        EXPECT_EQ(X().StorageQuery(storage, c.query, &found, ErrOut()), c.result) << c.what;
+        EXPECT_EQ(Err(), "Storage query") << c.what;
+        ASSERT_NE(found, earlier) << c.what;
+        EXPECT_EQ(AZGetHandleSize(found), 8) << c.what;
+        EXPECT_EQ(CountOf(found), 0) << c.what;
+        ASSERT_EQ(DSCheckHandle(earlier), 0) << c.what;
+        ASSERT_EQ(CountOf(earlier), 2) << c.what;
+        EXPECT_EQ(KeyOf(ElementOf(earlier, 1)), KeyOf(made[1])) << c.what;
+        EXPECT_EQ(OpenCount(), count + 2) << c.what;
+        CloseArray(found);
+        found = earlier;
+    }
+    // Refused for a deletion: the same.
+    EXPECT_EQ(X().DataObjDel(made[0], ErrOut()), 0);
+    HostHandle earlier = found;
+    EXPECT_EQ(Query("", &found), -2578);
+    EXPECT_EQ(AZGetHandleSize(found), 8);
+    ASSERT_EQ(DSCheckHandle(earlier), 0);
+    EXPECT_EQ(KeyOf(ElementOf(earlier, 1)), KeyOf(made[1]));
+    CloseArray(found);
+    found = earlier;
+    ASSERT_EQ(X().StorageCommitTransaction(storage_, ErrOut()), 0);
+    // A failure once the answer is there: the caller's array was released,
+    // and the one made here goes with the refnums it held.
+    HostStringHandle all = Str("");
+    engine_.FailCall("DSNewHClr", 2); // the array, then the first refnum
+    EXPECT_EQ(X().StorageQuery(storage_, all, &found, ErrOut()), -2568);
+    EXPECT_NE(DSCheckHandle(earlier), 0);
+    EXPECT_EQ(AZGetHandleSize(found), 8);
+    EXPECT_EQ(OpenCount(), count);
+    CloseArray(found);
+    for (Refnum r : made)
+        CloseObj(r);
 }
 
 TEST_F(Queries, ARefnumArrayThatCannotBeFilledGivesTheFirstFailureAndCountsNothing)
