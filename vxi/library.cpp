@@ -190,6 +190,7 @@ void DetachLibrary()
         ReleaseVXIlibrary();
         g_refCount = 0;
     }
+    DestroyLocks();
 }
 
 } // namespace zwvxi
