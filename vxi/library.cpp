@@ -2,6 +2,7 @@
 
 #include "driver.h"
 #include "event_queue.h"
+#include "host_data.h"
 #include "locks.h"
 #include "servant_read.h"
 

@@ -53,6 +53,13 @@ Buffer Take()
     return BufferOf(g_pending.exchange(nullptr));
 }
 
+void Abandon(const uint8_t* data)
+{
+    Block* own = BlockOf(data);
+    if (g_pending.compare_exchange_strong(own, nullptr))
+        Free(BufferOf(own));
+}
+
 void Free(const Buffer& buffer)
 {
     if (buffer.data && buffer.owned)

@@ -25,4 +25,9 @@ Buffer Take();
 
 void Free(const Buffer& buffer);
 
+// The read that started with data failed: frees its buffer if it is still
+// the pending one (the completion may have been collected meanwhile, and a
+// new read started).
+void Abandon(const uint8_t* data);
+
 } // namespace zwvxi::servant
