@@ -385,19 +385,5 @@ TEST(Lifetime, ProcessExitCallsNoDriver)
 
 TEST(Lifetime, MissingDriverLibraryIsRetried)
 {
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
-    std::string dir = std::string(temp) + "zwvxi_nodriver_" + std::to_string(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-    std::string exe = dir + "\\vxi_tests.exe";
-    ASSERT_TRUE(CopyFileA(zwtest::ThisExePath().c_str(), exe.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA((zwtest::ExeDir() + "\\zwVXI.dll").c_str(), (dir + "\\zwVXI.dll").c_str(), FALSE));
-    SetEnvironmentVariableA("ZWVXI_TEST_DRIVER", (zwtest::ExeDir() + "\\qxvxint.dll").c_str());
-    auto child = zwtest::ChildProcess::Start("\"" + exe + "\" --zw-scenario=MissingDriverLibraryIsRetried");
-    ASSERT_TRUE(child->Started());
-    EXPECT_EQ(child->Wait(30000), std::optional<DWORD>(0));
-    child.reset();
-    for (const char* name : {"vxi_tests.exe", "zwVXI.dll", "qxvxint.dll"})
-        DeleteFileA((dir + "\\" + name).c_str());
-    RemoveDirectoryA(dir.c_str());
+    EXPECT_EQ(RunWithoutDriver("MissingDriverLibraryIsRetried"), 0);
 }

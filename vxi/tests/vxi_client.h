@@ -45,6 +45,53 @@ inline int32_t BlockSize(HostStringHandle h)
     return AZGetHandleSize(reinterpret_cast<HostHandle>(h));
 }
 
+// A one-dimensional engine array of elements of width bytes (1, 2 or 4).
+inline HostHandle NewArray(const std::vector<uint32_t>& values, int width)
+{
+    HostHandle h = DSNewHandle(4 + static_cast<int32_t>(values.size()) * width);
+    auto* block = static_cast<uint8_t*>(*h);
+    int32_t count = static_cast<int32_t>(values.size());
+    std::memcpy(block, &count, 4);
+    for (size_t i = 0; i < values.size(); ++i)
+        std::memcpy(block + 4 + i * width, &values[i], width);
+    return h;
+}
+
+inline int32_t ArrayCount(HostHandle h)
+{
+    int32_t count;
+    std::memcpy(&count, *h, 4);
+    return count;
+}
+
+inline uint8_t* ArrayData(HostHandle h)
+{
+    return static_cast<uint8_t*>(*h) + 4;
+}
+
+inline std::vector<uint32_t> ArrayValues(HostHandle h, int width)
+{
+    std::vector<uint32_t> values(static_cast<size_t>(ArrayCount(h)));
+    for (size_t i = 0; i < values.size(); ++i)
+        std::memcpy(&values[i], ArrayData(h) + i * width, width);
+    return values;
+}
+
+// Engine arrays that a test frees at its end.
+struct Arrays {
+    std::vector<HostHandle> handles;
+    HostHandle Add(const std::vector<uint32_t>& values, int width)
+    {
+        handles.push_back(NewArray(values, width));
+        return handles.back();
+    }
+    ~Arrays()
+    {
+        for (HostHandle h : handles)
+            DSDisposeHandle(h);
+    }
+};
+
 // An error cluster that owns its source string.
 struct Cluster {
     ErrorCluster c;
@@ -117,6 +164,31 @@ inline EngineDouble Engine()
 inline DriverDouble Driver()
 {
     return DriverDouble::Loaded();
+}
+
+// Runs a scenario of this executable in a fresh folder that holds copies of
+// it and of zwVXI.dll but no driver library; ZWVXI_TEST_DRIVER names the
+// driver library beside this executable. Returns the exit code, -1 when
+// the child did not end in time.
+inline int RunWithoutDriver(const std::string& scenario)
+{
+    char temp[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, temp) == 0)
+        return -2;
+    std::string dir = std::string(temp) + "zwvxi_nodriver_" + scenario + "_" + std::to_string(GetCurrentProcessId());
+    if (!CreateDirectoryA(dir.c_str(), nullptr))
+        return -3;
+    std::string exe = dir + "\\vxi_tests.exe";
+    int result = -4;
+    if (CopyFileA(zwtest::ThisExePath().c_str(), exe.c_str(), FALSE) &&
+        CopyFileA((zwtest::ExeDir() + "\\zwVXI.dll").c_str(), (dir + "\\zwVXI.dll").c_str(), FALSE)) {
+        SetEnvironmentVariableA("ZWVXI_TEST_DRIVER", (zwtest::ExeDir() + "\\qxvxint.dll").c_str());
+        auto child = zwtest::ChildProcess::Start("\"" + exe + "\" --zw-scenario=" + scenario);
+        auto code = child->Started() ? child->Wait(60000) : std::nullopt;
+        result = code ? static_cast<int>(*code) : -1;
+    }
+    zwtest::RemoveTree(dir);
+    return result;
 }
 
 } // namespace vxitest
