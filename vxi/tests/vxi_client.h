@@ -132,6 +132,13 @@ struct Library {
         return init && close && version && pollHandler;
     }
 
+    // Any export as a function of the given type (null when missing).
+    template <typename Fn>
+    Fn Export(const char* name) const
+    {
+        return zwtest::ProcAs<Fn>(module, name);
+    }
+
     // fPollHandler with its arguments by value.
     int32_t Poll(int32_t occurrence, int32_t selector, uint16_t kind, void* out, int16_t group,
                  const char* source, ErrorCluster* cluster) const
