@@ -296,6 +296,18 @@ QXDBL_EXPORT int32_t QxDblDeviceWritten(int32_t la, void* out, int32_t size)
     return static_cast<int32_t>(written.size());
 }
 
+// A text field of the device as the driver holds it (longer than any
+// program could set it); 0 when there is no device.
+QXDBL_EXPORT int32_t QxDblSetDeviceText(int32_t la, int32_t field, const char* text)
+{
+    std::lock_guard guard(g_lock);
+    auto it = g_devices.find(static_cast<int16_t>(la));
+    if (it == g_devices.end())
+        return 0;
+    it->second.strings[field] = text;
+    return 1;
+}
+
 // The commands the device received (up to size of them); returns how many there were.
 QXDBL_EXPORT int32_t QxDblDeviceCommands(int32_t la, uint32_t* out, int32_t size)
 {

@@ -138,6 +138,12 @@ public:
         fn(la, text.data(), static_cast<int32_t>(text.size()));
         return text;
     }
+    // A text field as the driver holds it: a field of 32 or more characters
+    // is written whole into the caller's buffer, without a terminator.
+    bool SetDeviceText(int32_t la, int32_t field, const std::string& text) const
+    {
+        return Get<int32_t (*)(int32_t, int32_t, const char*)>("QxDblSetDeviceText")(la, field, text.c_str()) != 0;
+    }
     std::vector<uint32_t> DeviceCommands(int32_t la) const
     {
         auto fn = Get<int32_t (*)(int32_t, uint32_t*, int32_t)>("QxDblDeviceCommands");

@@ -72,7 +72,7 @@ const char* const kControls[] = {
     "QxDblSetBusErrorCounter", "QxDblRaise", "QxDblStartProducers", "QxDblGrantCredit",
     "QxDblJoinProducers", "QxDblUndelivered", "QxDblHookCall", "QxDblScriptResult", "QxDblPlainEntries",
     "QxDblLogCalls", "QxDblBusSilence", "QxDblBusRead", "QxDblBusWrite", "QxDblWindowCount", "QxDblSetMyLA",
-    "QxDblDeviceReply", "QxDblDeviceResponse", "QxDblDeviceWritten", "QxDblDeviceCommands",
+    "QxDblDeviceReply", "QxDblDeviceResponse", "QxDblDeviceWritten", "QxDblDeviceCommands", "QxDblSetDeviceText",
     "QxDblServantDeliver", "QxDblServantPending", "QxDblServantWritten", "QxDblSharedBlocks",
 };
 
