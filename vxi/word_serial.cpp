@@ -32,7 +32,8 @@ int16_t StartServantRead(int32_t n, int16_t mode)
     if (n <= 0)
         return kCallRefused;
     uint8_t* buffer = nullptr;
-    switch (servant::Start(n, &buffer)) {
+    uint32_t read = 0;
+    switch (servant::Start(n, &buffer, &read)) {
     case servant::StartResult::Pending:
         return kServantReadPending;
     case servant::StartResult::NoMemory:
@@ -42,7 +43,7 @@ int16_t StartServantRead(int32_t n, int16_t mode)
     }
     int16_t status = DriverStatus(CallDriver<Entry::WSSrd>(Word(buffer), n, static_cast<int32_t>(mode)));
     if (status != 0)
-        servant::Abandon(buffer);
+        servant::Abandon(read);
     return status;
 }
 

@@ -208,6 +208,21 @@ ZW_SCENARIO(DeviceInformationByNameAndField)
     ZW_REQUIRE(lib.Export<DevStrFn>("fGetDevInfoStr")(&four, &label, out, &cluster) == 0);
     ZW_REQUIRE(Text(out) == std::string(32, 'x'));
 
+    // A negative count counts as an empty text.
+    HostStringHandle negative = NewString("ignored");
+    (*negative)->cnt = -5;
+    ZW_REQUIRE(lib.Export<DevStrFn>("fSetDevInfoStr")(&four, &name, negative, &cluster) == 3200);
+    ZW_REQUIRE(lib.Export<DevStrFn>("fGetDevInfoStr")(&four, &name, out, &cluster) == 0 && Text(out).empty());
+    DSDisposeHandle(reinterpret_cast<HostHandle>(negative));
+
+    // A text out that the engine cannot resize is refused, the handle as it was.
+    ZW_REQUIRE(lib.Export<DevStrFn>("fGetDevInfoStr")(&four, &label, out, &cluster) == 0);
+    Engine().FailCall("DSSetHandleSize", 1);
+    Cluster noRoom;
+    ZW_REQUIRE(lib.Export<DevStrFn>("fGetDevInfoStr")(&four, &name, out, &noRoom) == -1);
+    ZW_REQUIRE(noRoom.Is(1, -3201, "GetDevInfoStr"));
+    ZW_REQUIRE(Text(out) == std::string(32, 'x') && BlockSize(out) == 36);
+
     // An unknown field leaves the text out as it was.
     int16_t unknown = 30;
     Cluster failed;

@@ -649,6 +649,29 @@ ZW_SCENARIO(IrregularWrappersCallTheirEntries)
     return 0;
 }
 
+// A driver that gives no global block: a peek or poke cannot judge a bus
+// error, so it is refused without a driver call instead of reading through null.
+ZW_SCENARIO(PeekAndPokeWithoutDriverGlobals)
+{
+    Library lib;
+    ZW_REQUIRE(lib.Load());
+    ZW_REQUIRE(LoadLibraryA("qxvxint.dll") != nullptr);
+    DriverDouble driver = Driver();
+    driver.ScriptStatus("GetGlobals", -1, 0);
+    ZW_REQUIRE(lib.Touch() == 0);
+    int32_t address = 0x1000, value = 1;
+    int16_t width = 2;
+    uint32_t out = 0;
+    Cluster peeked(0, 11, "prior"), poked;
+    using PeekFn = int16_t (*)(const int32_t*, const int16_t*, void*, ErrorCluster*);
+    using PokeFn = int16_t (*)(const int32_t*, const int16_t*, const int32_t*, ErrorCluster*);
+    ZW_REQUIRE(lib.Export<PeekFn>("fVXIpeek")(&address, &width, &out, &peeked) == -1 && peeked.Is(0, 11, "prior"));
+    ZW_REQUIRE(lib.Export<PokeFn>("fVXIpoke")(&address, &width, &value, &poked) == -1);
+    ZW_REQUIRE(poked.Is(1, -3501, "VXIpoke"));
+    ZW_REQUIRE(driver.CallCount("VXIpeek") == 0 && driver.CallCount("VXIpoke") == 0);
+    return 0;
+}
+
 using MoveFn = int16_t (*)(const int16_t*, const int32_t*, HostHandle, HostHandle, HostHandle, const int16_t*,
                           const int32_t*, HostHandle, HostHandle, HostHandle, const int32_t*, const int16_t*,
                           ErrorCluster*);
@@ -785,7 +808,8 @@ ZW_SCENARIO(ArrayWrappersCallTheirEntries)
 }
 
 VXI_SCENARIO_TESTS(Wrappers, "EveryWrapperCallsItsEntryWithItsWords", "IncomingErrorStopsEveryWrapper",
-                   "IrregularWrappersCallTheirEntries", "ArrayWrappersCallTheirEntries");
+                   "IrregularWrappersCallTheirEntries", "ArrayWrappersCallTheirEntries",
+                   "PeekAndPokeWithoutDriverGlobals");
 
 TEST(Wrappers, NoDriverStopsEveryWrapper)
 {
