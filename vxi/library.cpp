@@ -33,7 +33,7 @@ std::atomic<bool> g_everRegistered{false};
 
 int32_t Register(int32_t value, int32_t mode)
 {
-    if (mode == kHostCleanupRegister)
+    if (mode == kHostCleanupRegister && !g_everRegistered.load(std::memory_order_relaxed))
         g_everRegistered = true;
     return RTSetCleanupProc(&VXIcleanupProc, value, mode);
 }

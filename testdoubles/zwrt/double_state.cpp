@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zwdbl {
@@ -18,6 +19,9 @@ struct Hook {
 
 struct Calls {
     std::map<std::string, int32_t, std::less<>> counts;
+    // Each service passes its own name text: its counter, found by the
+    // text's address without comparing names again.
+    std::unordered_map<const char*, int32_t*> countOf;
     std::map<std::string, int32_t, std::less<>> failAt; // calls left until the failing one
     std::vector<Hook> hooks;
 };
@@ -38,17 +42,18 @@ std::mutex& StateLock()
 
 namespace {
 
-// Counts the call; true when it is to fail. due receives a hook that is due.
+// Counts the call, with the state lock held; true when it is to fail. due
+// receives a hook that is due.
 bool Count(const char* service, Hook* due)
 {
-    std::lock_guard guard(StateLock());
     Calls& c = TheCalls();
+    int32_t*& counter = c.countOf[service];
+    if (!counter)
+        counter = &c.counts.try_emplace(std::string(service), 0).first->second;
+    ++*counter;
+    if (c.hooks.empty() && c.failAt.empty())
+        return false;
     std::string_view name(service);
-    auto count = c.counts.find(name);
-    if (count == c.counts.end())
-        c.counts.emplace(name, 1);
-    else
-        ++count->second;
     for (auto h = c.hooks.begin(); h != c.hooks.end(); ++h) {
         if (h->service == name && --h->callsLeft == 0) {
             *due = *h;
@@ -69,10 +74,20 @@ bool Count(const char* service, Hook* due)
 
 bool Enter(const char* service)
 {
+    std::unique_lock lock(StateLock());
+    bool fail = EnterHolding(service, lock);
+    return fail;
+}
+
+bool EnterHolding(const char* service, std::unique_lock<std::mutex>& lock)
+{
     Hook due{};
     bool fail = Count(service, &due);
-    if (due.fn)
+    if (due.fn) {
+        lock.unlock();
         due.fn(due.context);   // on the caller's thread, before the service does its work
+        lock.lock();
+    }
     return fail;
 }
 
