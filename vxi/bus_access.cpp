@@ -11,10 +11,10 @@ namespace {
 
 constexpr int16_t kMappingGroup = 5;
 constexpr char kMapSource[] = "MapVXIAddress";
-constexpr int16_t kLockMissing = 40;
 constexpr int kBusErrorCounterOffset = 40;
 
 struct Mapping {
+    bool mapped;       // false: the mapping lock is missing and nothing was called
     int16_t status;
     uint32_t address;
 };
@@ -23,13 +23,13 @@ Mapping MapWindow(int16_t accessParms, int32_t address, int32_t timeout, int32_t
 {
     MutexGuard guard(LockId::Map);
     if (!guard)
-        return {kLockMissing, 0};
+        return {false, kLockFailed, 0};
     // The driver writes its status through the last word; it starts as the
     // size call's status. Room for a 32-bit write, of which 16 bits count.
     int32_t status = DriverStatus(CallDriver<Entry::MapVXIAddressSize>(size));
     uint32_t mapped = CallDriver<Entry::MapVXIAddress>(static_cast<int32_t>(accessParms), address, timeout,
                                                        Word(window), Word(&status));
-    return {DriverStatus(static_cast<uint32_t>(status)), mapped};
+    return {true, DriverStatus(static_cast<uint32_t>(status)), mapped};
 }
 
 int16_t WindowRange(int32_t window, void* start, void* end, HostErrorCluster* cluster)
@@ -68,10 +68,10 @@ extern "C" int16_t __cdecl fMapVXIAddress(const int16_t* accessParms, const int3
     if (!EnsureAndProceed(cluster, ensured))
         return ensured;
     Mapping mapping = MapWindow(*accessParms, *address, *timeout, window, *size);
-    if (mapping.status != kLockMissing)
+    if (mapping.mapped)
         *mapped = static_cast<int32_t>(mapping.address);
     ReportStatus(mapping.status, kMappingGroup, kMapSource, cluster);
-    if (cluster->status || mapping.status < 0 || mapping.status == kLockMissing)
+    if (cluster->status || mapping.status < 0 || !mapping.mapped)
         return mapping.status;
     int16_t status = WindowRange(*window, rangeStart, rangeEnd, cluster);
     return ReportStatus(status, kMappingGroup, kMapSource, cluster);
