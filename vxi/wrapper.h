@@ -60,60 +60,43 @@ int16_t ReportCall(const WrapperInfo& info, uint32_t result, int16_t ensured, bo
 // return, puts kWords driver words, and stores its output after the call
 // (Finish: false when the output could not be stored).
 
-struct Int16 {   // pointer to an int16, passed sign-extended
-    using Host = const int16_t*;
-    static constexpr int kWords = 1;
-    explicit Int16(Host p) : word(static_cast<uint32_t>(int32_t{*p})) {}
-    void Put(uint32_t* w) const { *w = word; }
+// A kind without an output: nothing to store after the call.
+struct InputOnly {
     bool Finish(uint32_t) { return true; }
+};
+
+// A scalar that the engine passes by pointer, widened to one word: signed
+// values with their sign, unsigned ones (Booleans, masks) with zeros.
+template <typename T>
+struct Scalar : InputOnly {
+    using Host = const T*;
+    static constexpr int kWords = 1;
+    explicit Scalar(Host p) : word(static_cast<uint32_t>(*p)) {}
+    void Put(uint32_t* w) const { *w = word; }
     uint32_t word;
 };
 
-struct Int32 {   // pointer to an int32
-    using Host = const int32_t*;
-    static constexpr int kWords = 1;
-    explicit Int32(Host p) : word(static_cast<uint32_t>(*p)) {}
-    void Put(uint32_t* w) const { *w = word; }
-    bool Finish(uint32_t) { return true; }
-    uint32_t word;
-};
+using Int16 = Scalar<int16_t>;
+using Int32 = Scalar<int32_t>;
+using Bool8 = Scalar<uint8_t>;    // a 16-bit value, 0 or the byte
+using Mask16 = Scalar<uint16_t>;
 
-struct Bool8 {   // pointer to a byte, passed zero-extended as a 16-bit value
-    using Host = const uint8_t*;
-    static constexpr int kWords = 1;
-    explicit Bool8(Host p) : word(*p) {}
-    void Put(uint32_t* w) const { *w = word; }
-    bool Finish(uint32_t) { return true; }
-    uint32_t word;
-};
-
-struct Mask16 {  // pointer to a 16-bit mask, passed zero-extended
-    using Host = const uint16_t*;
-    static constexpr int kWords = 1;
-    explicit Mask16(Host p) : word(*p) {}
-    void Put(uint32_t* w) const { *w = word; }
-    bool Finish(uint32_t) { return true; }
-    uint32_t word;
-};
-
-struct Out {     // the program's variable, which the driver writes
+struct Out : InputOnly {   // the program's variable, which the driver writes
     using Host = void*;
     static constexpr int kWords = 1;
     explicit Out(Host p) : word(Word(p)) {}
     void Put(uint32_t* w) const { *w = word; }
-    bool Finish(uint32_t) { return true; }
     uint32_t word;
 };
 
 // A text into the driver: at most the 15 characters that the 16-byte buffer
 // holds (a longer text is cut, a negative count counts as 0), terminated.
-struct TextIn {
+struct TextIn : InputOnly {
     using Host = HostStringHandle;
     static constexpr int kWords = 1;
     static constexpr int32_t kBufferBytes = 16;
     explicit TextIn(Host string);
     void Put(uint32_t* w) const { *w = Word(buffer); }
-    bool Finish(uint32_t) { return true; }
     char buffer[kBufferBytes];
 };
 
@@ -132,12 +115,11 @@ struct TextOut {
 };
 
 // A byte string passed in place: the address of its first byte and its count.
-struct Bytes {
+struct Bytes : InputOnly {
     using Host = HostStringHandle;
     static constexpr int kWords = 2;
     explicit Bytes(Host string) : address(Word((*string)->str)), count(static_cast<uint32_t>((*string)->cnt)) {}
     void Put(uint32_t* w) const { w[0] = address; w[1] = count; }
-    bool Finish(uint32_t) { return true; }
     uint32_t address, count;
 };
 
@@ -151,12 +133,11 @@ struct HandlerOut {
     int32_t* out;
 };
 
-struct Cluster { // the program's error cluster; passes no word
+struct Cluster : InputOnly {   // the program's error cluster; passes no word
     using Host = HostErrorCluster*;
     static constexpr int kWords = 0;
     explicit Cluster(Host) {}
     void Put(uint32_t*) const {}
-    bool Finish(uint32_t) { return true; }
 };
 
 // ---- What a wrapper calls with its words.

@@ -333,49 +333,57 @@ QXDBL_BEHAVIOUR(GetContext)
     return OnWindow(call.args[0], status, [&](const Window& w) { *Pointer<uint32_t>(call.args[1]) = w.context; });
 }
 
-// (address in a window, width, value*): one read in the window's byte order.
-QXDBL_BEHAVIOUR(VXIpeek)
+// One access of the width in the width word (1, 2 or 4 bytes): a read by
+// read(width, value*) into the caller's output, or a write by write(width).
+template <typename Read>
+uint32_t ReadInto(uint32_t widthWord, uint32_t outWord, int16_t status, Read read)
 {
-    uint32_t width = call.args[1] & 0xFFFF;
+    uint32_t width = widthWord & 0xFFFF;
     uint32_t value = 0;
     if (!ValidWidth(width))
         return StatusWord(Answered(status, kInvalid));
-    if (!WindowRead(call.args[0], width, &value))
+    if (!read(width, &value))
         return BusErrorOf(status);
-    std::memcpy(Pointer<void>(call.args[2]), &value, width);
+    std::memcpy(Pointer<void>(outWord), &value, width);
     return StatusWord(status);
+}
+
+template <typename Write>
+uint32_t WriteOf(uint32_t widthWord, int16_t status, Write write)
+{
+    uint32_t width = widthWord & 0xFFFF;
+    if (!ValidWidth(width))
+        return StatusWord(Answered(status, kInvalid));
+    return write(width) ? StatusWord(status) : BusErrorOf(status);
+}
+
+// (address in a window, width, value*): one read in the window's byte order.
+QXDBL_BEHAVIOUR(VXIpeek)
+{
+    return ReadInto(call.args[1], call.args[2], status,
+                    [&](uint32_t width, uint32_t* value) { return WindowRead(call.args[0], width, value); });
 }
 
 // (address in a window, width, value): one write in the window's byte order.
 QXDBL_BEHAVIOUR(VXIpoke)
 {
-    uint32_t width = call.args[1] & 0xFFFF;
-    if (!ValidWidth(width))
-        return StatusWord(Answered(status, kInvalid));
-    return WindowWrite(call.args[0], width, call.args[2]) ? StatusWord(status) : BusErrorOf(status);
+    return WriteOf(call.args[1], status, [&](uint32_t width) { return WindowWrite(call.args[0], width, call.args[2]); });
 }
 
 // (access parameters, bus address, width, value*)
 QXDBL_BEHAVIOUR(VXIin)
 {
-    uint32_t width = call.args[2] & 0xFFFF;
-    uint32_t value = 0;
-    if (!ValidWidth(width))
-        return StatusWord(Answered(status, kInvalid));
-    if (!BusRead(SpaceOf(call.args[0]), call.args[1], &value, width))
-        return BusErrorOf(status);
-    std::memcpy(Pointer<void>(call.args[3]), &value, width);
-    return StatusWord(status);
+    return ReadInto(call.args[2], call.args[3], status, [&](uint32_t width, uint32_t* value) {
+        return BusRead(SpaceOf(call.args[0]), call.args[1], value, width);
+    });
 }
 
 // (access parameters, bus address, width, value)
 QXDBL_BEHAVIOUR(VXIout)
 {
-    uint32_t width = call.args[2] & 0xFFFF;
-    if (!ValidWidth(width))
-        return StatusWord(Answered(status, kInvalid));
-    bool written = BusWrite(SpaceOf(call.args[0]), call.args[1], &call.args[3], width, width);
-    return written ? StatusWord(status) : BusErrorOf(status);
+    return WriteOf(call.args[2], status, [&](uint32_t width) {
+        return BusWrite(SpaceOf(call.args[0]), call.args[1], &call.args[3], width, width);
+    });
 }
 
 // A 16-bit configuration register of a device: (la, register, value*) and (la, register, value).

@@ -42,15 +42,33 @@ bool Matches(const char* pattern, const char* text)
     return *text != '\0' && (*pattern == '?' || *pattern == *text) && Matches(pattern + 1, text + 1);
 }
 
+// The device at the logical address (under the lock), or null.
+Device* DeviceAt(int32_t la)
+{
+    auto it = g_devices.find(static_cast<int16_t>(la));
+    return it == g_devices.end() ? nullptr : &it->second;
+}
+
 // Runs fn on the device at the logical address; no device: kNoDevice.
 template <typename Fn>
 uint32_t OnDevice(uint32_t laWord, int16_t scripted, Fn fn)
 {
     std::lock_guard guard(g_lock);
-    auto it = g_devices.find(Int16Of(laWord));
-    if (it == g_devices.end())
+    Device* device = DeviceAt(Int16Of(laWord));
+    if (!device)
         return StatusWord(Answered(scripted, kNoDevice));
-    return StatusWord(Answered(scripted, fn(it->second)));
+    return StatusWord(Answered(scripted, fn(*device)));
+}
+
+// A numbered field into the caller's output; kInvalid when it was never set.
+template <typename T>
+int16_t Field(const std::map<int, T>& fields, uint32_t fieldWord, uint32_t outWord)
+{
+    auto it = fields.find(Int16Of(fieldWord));
+    if (it == fields.end())
+        return kInvalid;
+    *Pointer<T>(outWord) = it->second;
+    return 0;
 }
 
 // A command that may want a response: (la, ..., wants response, response*).
@@ -131,24 +149,12 @@ QXDBL_BEHAVIOUR(SetDevInfoStr)
 
 QXDBL_BEHAVIOUR(GetDevInfoShort)
 {
-    return OnDevice(call.args[0], status, [&](Device& d) -> int16_t {
-        auto it = d.shorts.find(Int16Of(call.args[1]));
-        if (it == d.shorts.end())
-            return kInvalid;
-        *Pointer<int16_t>(call.args[2]) = it->second;
-        return 0;
-    });
+    return OnDevice(call.args[0], status, [&](Device& d) { return Field(d.shorts, call.args[1], call.args[2]); });
 }
 
 QXDBL_BEHAVIOUR(GetDevInfoLong)
 {
-    return OnDevice(call.args[0], status, [&](Device& d) -> int16_t {
-        auto it = d.longs.find(Int16Of(call.args[1]));
-        if (it == d.longs.end())
-            return kInvalid;
-        *Pointer<int32_t>(call.args[2]) = it->second;
-        return 0;
-    });
+    return OnDevice(call.args[0], status, [&](Device& d) { return Field(d.longs, call.args[1], call.args[2]); });
 }
 
 // The field's text into the caller's buffer: a text shorter than the field
@@ -264,10 +270,10 @@ QXDBL_BEHAVIOUR(WSgetTmo)
 QXDBL_EXPORT int32_t QxDblDeviceReply(int32_t la, const void* bytes, int32_t count)
 {
     std::lock_guard guard(g_lock);
-    auto it = g_devices.find(static_cast<int16_t>(la));
-    if (it == g_devices.end() || count < 0)
+    Device* device = DeviceAt(la);
+    if (!device || count < 0)
         return 0;
-    it->second.replies.emplace_back(static_cast<const char*>(bytes), static_cast<size_t>(count));
+    device->replies.emplace_back(static_cast<const char*>(bytes), static_cast<size_t>(count));
     return 1;
 }
 
@@ -275,10 +281,10 @@ QXDBL_EXPORT int32_t QxDblDeviceReply(int32_t la, const void* bytes, int32_t cou
 QXDBL_EXPORT int32_t QxDblDeviceResponse(int32_t la, uint32_t response)
 {
     std::lock_guard guard(g_lock);
-    auto it = g_devices.find(static_cast<int16_t>(la));
-    if (it == g_devices.end())
+    Device* device = DeviceAt(la);
+    if (!device)
         return 0;
-    it->second.responses.push_back(response);
+    device->responses.push_back(response);
     return 1;
 }
 
@@ -287,10 +293,10 @@ QXDBL_EXPORT int32_t QxDblDeviceResponse(int32_t la, uint32_t response)
 QXDBL_EXPORT int32_t QxDblDeviceWritten(int32_t la, void* out, int32_t size)
 {
     std::lock_guard guard(g_lock);
-    auto it = g_devices.find(static_cast<int16_t>(la));
-    if (it == g_devices.end())
+    Device* device = DeviceAt(la);
+    if (!device)
         return -1;
-    const std::string& written = it->second.written;
+    const std::string& written = device->written;
     if (out && size > 0)
         std::memcpy(out, written.data(), std::min<size_t>(written.size(), static_cast<size_t>(size)));
     return static_cast<int32_t>(written.size());
@@ -301,10 +307,10 @@ QXDBL_EXPORT int32_t QxDblDeviceWritten(int32_t la, void* out, int32_t size)
 QXDBL_EXPORT int32_t QxDblSetDeviceText(int32_t la, int32_t field, const char* text)
 {
     std::lock_guard guard(g_lock);
-    auto it = g_devices.find(static_cast<int16_t>(la));
-    if (it == g_devices.end())
+    Device* device = DeviceAt(la);
+    if (!device)
         return 0;
-    it->second.strings[field] = text;
+    device->strings[field] = text;
     return 1;
 }
 
@@ -312,10 +318,10 @@ QXDBL_EXPORT int32_t QxDblSetDeviceText(int32_t la, int32_t field, const char* t
 QXDBL_EXPORT int32_t QxDblDeviceCommands(int32_t la, uint32_t* out, int32_t size)
 {
     std::lock_guard guard(g_lock);
-    auto it = g_devices.find(static_cast<int16_t>(la));
-    if (it == g_devices.end())
+    Device* device = DeviceAt(la);
+    if (!device)
         return -1;
-    const auto& commands = it->second.commands;
+    const auto& commands = device->commands;
     for (int32_t i = 0; out && i < size && i < static_cast<int32_t>(commands.size()); ++i)
         out[i] = commands[i];
     return static_cast<int32_t>(commands.size());

@@ -23,6 +23,15 @@ struct Servant {
 std::mutex g_lock;
 Servant g_servant;
 
+// The servant's response to a command, kept.
+uint32_t Respond(uint32_t response, int16_t status)
+{
+    std::lock_guard guard(g_lock);
+    g_servant.response = response;
+    ++g_servant.responses;
+    return StatusWord(status);
+}
+
 } // namespace
 
 void ResetServant()
@@ -89,21 +98,8 @@ QXDBL_BEHAVIOUR(WSSabort)
     return StatusWord(status);
 }
 
-QXDBL_BEHAVIOUR(WSSsendResp)
-{
-    std::lock_guard guard(g_lock);
-    g_servant.response = call.args[0] & 0xFFFF;
-    ++g_servant.responses;
-    return StatusWord(status);
-}
-
-QXDBL_BEHAVIOUR(WSSLsendResp)
-{
-    std::lock_guard guard(g_lock);
-    g_servant.response = call.args[0];
-    ++g_servant.responses;
-    return StatusWord(status);
-}
+QXDBL_BEHAVIOUR(WSSsendResp) { return Respond(call.args[0] & 0xFFFF, status); }
+QXDBL_BEHAVIOUR(WSSLsendResp) { return Respond(call.args[0], status); }
 
 // Completes the pending servant read with the bytes (as many as it asked
 // for) and the status, from the delivery thread; returns how many bytes it

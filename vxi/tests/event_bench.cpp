@@ -96,10 +96,8 @@ double PlainHandoff()
 int main()
 {
     Library lib;
-    if (!lib.Load() || lib.Touch() != 0) {
-        std::fprintf(stderr, "zwVXI.dll or the driver double is missing\n");
+    if (!lib.Open())
         return 1;
-    }
     double queued = ThroughTheLibrary(lib);
     double plain = PlainHandoff();
     double poll = PollAlone(lib);

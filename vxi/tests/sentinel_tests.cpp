@@ -349,21 +349,31 @@ private:
         }                                                                                     \
     } while (0)
 
-// One call with the entry's status scripted: the words, the cluster and the result.
-int CheckStatusCall(const Library& lib, const DriverDouble& driver, const WrapperCase& w, int16_t status)
+// Calls the wrapper as a cdecl caller: it must make one driver call, of its
+// entry with the words that its arguments become.
+int CallOnce(const Library& lib, const DriverDouble& driver, const WrapperCase& w, const SentinelCall& call,
+             int16_t* result)
 {
-    Cluster cluster(0, 11, "prior");
-    SentinelCall call(w, &cluster.c);
-    driver.ScriptStatus(w.entry, status, 1);
     size_t before = driver.CallLog().size();
-    int16_t result = 0;
-    CASE_REQUIRE(CallExport(Export(lib, w.name), call.HostWords(), &result));
+    CASE_REQUIRE(CallExport(Export(lib, w.name), call.HostWords(), result));
     auto log = driver.CallLog();
     CASE_REQUIRE(log.size() == before + 1 && log.back().entry == w.entry);
     std::string mismatch = call.Mismatch(log.back().args);
     if (!mismatch.empty())
         std::fprintf(stderr, "%s: %s\n", w.name, mismatch.c_str());
     CASE_REQUIRE(mismatch.empty());
+    return 0;
+}
+
+// One call with the entry's status scripted: the words, the cluster and the result.
+int CheckStatusCall(const Library& lib, const DriverDouble& driver, const WrapperCase& w, int16_t status)
+{
+    Cluster cluster(0, 11, "prior");
+    SentinelCall call(w, &cluster.c);
+    driver.ScriptStatus(w.entry, status, 1);
+    int16_t result = 0;
+    if (int failed = CallOnce(lib, driver, w, call, &result))
+        return failed;
     int32_t code = status >= 0 ? status + Base(w.group) : status - Base(w.group);
     if (status >= 0)
         CASE_REQUIRE(cluster.Is(0, code, "prior"));
@@ -386,12 +396,9 @@ int CheckQueryCall(const Library& lib, const DriverDouble& driver, const Wrapper
     Cluster cluster(0, 11, "prior");
     SentinelCall call(w, &cluster.c);
     driver.ScriptResult(w.entry, handler, 1);
-    size_t before = driver.CallLog().size();
     int16_t result = 0;
-    CASE_REQUIRE(CallExport(Export(lib, w.name), call.HostWords(), &result));
-    auto log = driver.CallLog();
-    CASE_REQUIRE(log.size() == before + 1 && log.back().entry == w.entry);
-    CASE_REQUIRE(call.Mismatch(log.back().args).empty());
+    if (int failed = CallOnce(lib, driver, w, call, &result))
+        return failed;
     CASE_REQUIRE(call.QueryValue() == static_cast<int32_t>(handler));
     if (handler == 0) {
         CASE_REQUIRE(result == -1);

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,6 +152,16 @@ struct Library {
         Cluster cluster;
         return Poll(occurrence, selector, kind, out, 9, "Poll", &cluster);
     }
+    // For a benchmark: loads the library and opens the driver side, or says
+    // what is missing.
+    bool Open()
+    {
+        if (Load() && Touch() == 0)
+            return true;
+        std::fprintf(stderr, "zwVXI.dll or the driver double is missing\n");
+        return false;
+    }
+
     // Takes a reference the way any first call of a program does.
     int16_t Touch() const
     {

@@ -59,10 +59,8 @@ int32_t __cdecl NoCleanup(int32_t)
 int main()
 {
     Library lib;
-    if (!lib.Load() || lib.Touch() != 0) {
-        std::fprintf(stderr, "zwVXI.dll or the driver double is missing\n");
+    if (!lib.Open())
         return 1;
-    }
     DriverDouble driver = Driver();
     driver.LogCalls(false);
 
