@@ -60,15 +60,15 @@ int16_t ReportCall(const WrapperInfo& info, uint32_t result, int16_t ensured, bo
 // return, puts kWords driver words, and stores its output after the call
 // (Finish: false when the output could not be stored).
 
-// A kind without an output: nothing to store after the call.
-struct InputOnly {
+// A kind whose call leaves the library nothing to store afterwards.
+struct NothingToStore {
     bool Finish(uint32_t) { return true; }
 };
 
 // A scalar that the engine passes by pointer, widened to one word: signed
 // values with their sign, unsigned ones (Booleans, masks) with zeros.
 template <typename T>
-struct Scalar : InputOnly {
+struct Scalar : NothingToStore {
     using Host = const T*;
     static constexpr int kWords = 1;
     explicit Scalar(Host p) : word(static_cast<uint32_t>(*p)) {}
@@ -81,7 +81,7 @@ using Int32 = Scalar<int32_t>;
 using Bool8 = Scalar<uint8_t>;    // a 16-bit value, 0 or the byte
 using Mask16 = Scalar<uint16_t>;
 
-struct Out : InputOnly {   // the program's variable, which the driver writes
+struct Out : NothingToStore {   // the program's variable, which the driver writes
     using Host = void*;
     static constexpr int kWords = 1;
     explicit Out(Host p) : word(Word(p)) {}
@@ -91,7 +91,7 @@ struct Out : InputOnly {   // the program's variable, which the driver writes
 
 // A text into the driver: at most the 15 characters that the 16-byte buffer
 // holds (a longer text is cut, a negative count counts as 0), terminated.
-struct TextIn : InputOnly {
+struct TextIn : NothingToStore {
     using Host = HostStringHandle;
     static constexpr int kWords = 1;
     static constexpr int32_t kBufferBytes = 16;
@@ -115,7 +115,7 @@ struct TextOut {
 };
 
 // A byte string passed in place: the address of its first byte and its count.
-struct Bytes : InputOnly {
+struct Bytes : NothingToStore {
     using Host = HostStringHandle;
     static constexpr int kWords = 2;
     explicit Bytes(Host string) : address(Word((*string)->str)), count(static_cast<uint32_t>((*string)->cnt)) {}
@@ -133,7 +133,7 @@ struct HandlerOut {
     int32_t* out;
 };
 
-struct Cluster : InputOnly {   // the program's error cluster; passes no word
+struct Cluster : NothingToStore {   // the program's error cluster; passes no word
     using Host = HostErrorCluster*;
     static constexpr int kWords = 0;
     explicit Cluster(Host) {}
