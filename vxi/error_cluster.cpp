@@ -1,5 +1,7 @@
 #include "error_cluster.h"
 
+#include "host_data.h"
+
 #include <cstring>
 
 namespace zwvxi {
@@ -13,17 +15,6 @@ int16_t Wrap16(int32_t value)
 }
 
 } // namespace
-
-bool WriteHostString(HostStringHandle string, const void* bytes, int32_t count)
-{
-    if (!string)
-        return false;
-    if (DSSetHandleSize(reinterpret_cast<HostHandle>(string), count + 4) != 0 || !*string)
-        return false;
-    (*string)->cnt = count;
-    MoveBlock(bytes, (*string)->str, count);
-    return true;
-}
 
 int16_t SetErrorCluster(int16_t status, int16_t group, const char* source, HostErrorCluster* cluster)
 {

@@ -24,8 +24,4 @@ int16_t SetErrorCluster(int16_t status, int16_t group, const char* source, HostE
 // True when the cluster's source text is exactly the text.
 bool SourceIs(const HostErrorCluster* cluster, const char* text);
 
-// Replaces a host string's text (no terminator); false, with the string
-// left as it was, when the engine cannot resize it.
-bool WriteHostString(HostStringHandle string, const void* bytes, int32_t count);
-
 } // namespace zwvxi

@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "event_queue.h"
 #include "library.h"
+#include "wrapper.h"
 
 #include <windows.h>
 
@@ -124,3 +125,14 @@ int16_t DisarmEventHandler(int32_t kind, int32_t selector, int32_t occurrence)
 }
 
 } // namespace zwvxi::events
+
+namespace zwvxi {
+
+int16_t SetKindHandler(int32_t kind, int32_t selector, int32_t value)
+{
+    if (value == events::kLibraryCallbacks)
+        return events::InstallEventHandler(kind, selector, 0);
+    return events::CallKindSetter(kind & 0xFF, selector, static_cast<uint32_t>(value));
+}
+
+} // namespace zwvxi

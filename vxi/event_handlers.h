@@ -5,6 +5,9 @@
 
 namespace zwvxi::events {
 
+// The handler value by which a program selects this library's callbacks.
+constexpr int32_t kLibraryCallbacks = 3;
+
 // The driver's handler setter for an event type (1 to 13), called with the
 // selector's low 16 bits first for signals, VXI interrupts and triggers.
 int16_t CallKindSetter(int type, int32_t selector, uint32_t handler);

@@ -139,22 +139,43 @@ int SlotOfEvent(int type, int32_t a1, int32_t a2)
     return slot >= 0 && slot < kKinds[type - 1].slots ? slot : -1;
 }
 
+// Trigger lines and VXI interrupt levels that a program's 32-bit mask can name.
+bool LineInMask(uint16_t line)
+{
+    return line < 32;
+}
+
+bool LevelInMask(uint16_t level)
+{
+    return level >= 1 && level <= 32;
+}
+
 bool EventMatches(int32_t kind, int32_t selector, const uint8_t* payload)
 {
     uint32_t mask = static_cast<uint32_t>(selector);
     switch (kind) {
     case 0x2006: {
         uint16_t line = Get16(payload + 2);
-        return line < 32 && ((mask >> line) & 1);
+        return LineInMask(line) && ((mask >> line) & 1);
     }
     case 0x400c:
         return selector == -1 || selector == (Get16(payload) & 0xFF);
     case 0x500d: {
         uint16_t level = Get16(payload + 2);
-        return level >= 1 && level <= 32 && ((mask >> (level - 1)) & 1);
+        return LevelInMask(level) && ((mask >> (level - 1)) & 1);
     }
     default:
         return true;
+    }
+}
+
+// False for an event that no selector matches, which no poll could ever take.
+bool CanBeTaken(int32_t kind, const uint8_t* payload)
+{
+    switch (kind) {
+    case 0x2006: return LineInMask(Get16(payload + 2));
+    case 0x500d: return LevelInMask(Get16(payload + 2));
+    default: return true;
     }
 }
 
@@ -209,6 +230,10 @@ void PostEvent(int32_t kind, int32_t a1, int32_t a2, int32_t a3)
     int type = kind & 0xFF;
     if (!KindOfType(type))
         return;
+    uint8_t payload[kPayloadBytes] = {};
+    FillPayload(type, a1, a2, a3, payload);
+    if (!CanBeTaken(kind, payload))
+        return;   // would only hold a record that the events programs wait for need
     int slot = SlotOfEvent(type, a1, a2);
     HostOccurrence occurrence = 0;
     {
@@ -222,8 +247,7 @@ void PostEvent(int32_t kind, int32_t a1, int32_t a2, int32_t a3)
             return;   // queue full: the event is dropped and nothing fires
         EventRecord& record = q.records[i];
         record.kind = kind;
-        std::memset(record.payload, 0, sizeof record.payload);
-        FillPayload(type, a1, a2, a3, record.payload);
+        std::memcpy(record.payload, payload, sizeof payload);
         record.next = -1;
         if (q.tail < 0)
             q.head = i;

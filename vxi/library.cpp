@@ -2,6 +2,7 @@
 
 #include "driver.h"
 #include "event_queue.h"
+#include "host_data.h"
 #include "locks.h"
 #include "servant_read.h"
 
@@ -22,7 +23,6 @@ constexpr int32_t kLibraryVersion = 0x500;
 
 // Changed under the library lock; waiters read them without it.
 std::atomic<int32_t> g_refCount{0};
-std::atomic<int16_t> g_initFailed{0};
 bool g_eventQueueReady = false;
 std::atomic<uint8_t*> g_globals{nullptr};
 // Ensure steps between their registration and the end of their reference
@@ -33,7 +33,7 @@ std::atomic<bool> g_everRegistered{false};
 
 int32_t Register(int32_t value, int32_t mode)
 {
-    if (mode == kHostCleanupRegister)
+    if (mode == kHostCleanupRegister && !g_everRegistered.load(std::memory_order_relaxed))
         g_everRegistered = true;
     return RTSetCleanupProc(&VXIcleanupProc, value, mode);
 }
@@ -46,19 +46,15 @@ int16_t InitDriverAndGlobals()
 }
 
 // First-reference setup, under the library lock. A failure leaves the
-// queue not ready and initFailed set.
+// queue not ready and takes no reference.
 int16_t OpenDriverSide()
 {
-    g_initFailed = 0;
-    if (events::InitEventQueue() != 0) {
-        g_initFailed = kSetupFailed;
+    if (events::InitEventQueue() != 0)
         return kSetupFailed;
-    }
     g_eventQueueReady = true;
     if (InitDriverAndGlobals() < 0) {
         events::CloseEventQueue();
         g_eventQueueReady = false;
-        g_initFailed = kSetupFailed;
         return kSetupFailed;
     }
     return 0;
@@ -69,7 +65,6 @@ int16_t OpenDriverSide()
 int16_t ReleaseVXIlibrary()
 {
     int16_t status = DriverStatus(CallDriver<Entry::d_CloseVXIlibrary>());
-    g_initFailed = 0;
     if (g_eventQueueReady) {
         events::CloseEventQueue();
         g_eventQueueReady = false;
@@ -93,14 +88,14 @@ int16_t TakeReference()
 }
 
 // Another caller of this program registered first and takes the reference:
-// wait until it holds one or gave up. Ends also when nobody takes one.
+// wait for the outcome of that attempt, judged by the count once no attempt
+// is under way any more (a failed earlier attempt's flag says nothing about
+// the one under way). Ends also when nobody takes one.
 int16_t WaitForFirstReference()
 {
     for (;;) {
         if (g_refCount > 0)
             return 0;
-        if (g_initFailed != 0)
-            return kSetupFailed;
         if (g_takers == 0)
             return g_refCount > 0 ? 0 : kSetupFailed;
         Sleep(5);
@@ -190,6 +185,7 @@ void DetachLibrary()
         ReleaseVXIlibrary();
         g_refCount = 0;
     }
+    DestroyLocks();
 }
 
 } // namespace zwvxi

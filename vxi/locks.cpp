@@ -1,20 +1,30 @@
 #include "locks.h"
 
+#include <windows.h>
+
+#include <atomic>
+
 namespace zwvxi {
 namespace {
 
-HANDLE volatile g_locks[static_cast<int>(LockId::Count)];
+constexpr int kLocks = static_cast<int>(LockId::Count);
 
-bool CreateLock(LockId id)
+enum : int { kNone, kCreating, kCreated };
+
+CRITICAL_SECTION g_sections[kLocks];
+// kCreated publishes the sections; racing first calls wait while one of
+// them creates all three.
+std::atomic<int> g_state{kNone};
+
+bool InitSections()
 {
-    HANDLE volatile& slot = g_locks[static_cast<int>(id)];
-    if (slot)
-        return true;
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
-    if (!mutex)
-        return false;
-    if (InterlockedCompareExchangePointer(&slot, mutex, nullptr) != nullptr)
-        CloseHandle(mutex);   // a racing call published its own first
+    for (int i = 0; i < kLocks; ++i) {
+        if (!InitializeCriticalSectionAndSpinCount(&g_sections[i], 0)) {
+            while (i-- > 0)
+                DeleteCriticalSection(&g_sections[i]);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -22,23 +32,40 @@ bool CreateLock(LockId id)
 
 bool CreateLocks()
 {
-    return CreateLock(LockId::Map) && CreateLock(LockId::Library) && CreateLock(LockId::EventQueue);
+    for (;;) {
+        int state = g_state.load(std::memory_order_acquire);
+        if (state == kCreated)
+            return true;
+        if (state == kNone && g_state.compare_exchange_strong(state, kCreating)) {
+            bool created = InitSections();
+            g_state.store(created ? kCreated : kNone, std::memory_order_release);
+            return created;   // a failed creation is tried again by the next call
+        }
+        Sleep(0);
+    }
+}
+
+void DestroyLocks()
+{
+    int created = kCreated;
+    if (g_state.compare_exchange_strong(created, kNone))
+        for (CRITICAL_SECTION& section : g_sections)
+            DeleteCriticalSection(&section);
 }
 
 MutexGuard::MutexGuard(LockId id)
 {
-    HANDLE mutex = g_locks[static_cast<int>(id)];
-    if (!mutex)
+    if (g_state.load(std::memory_order_acquire) != kCreated)
         return;
-    DWORD result = WaitForSingleObject(mutex, INFINITE);
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
-        held_ = mutex;
+    CRITICAL_SECTION* section = &g_sections[static_cast<int>(id)];
+    EnterCriticalSection(section);
+    held_ = section;
 }
 
 MutexGuard::~MutexGuard()
 {
     if (held_)
-        ReleaseMutex(held_);
+        LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(held_));
 }
 
 } // namespace zwvxi

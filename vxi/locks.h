@@ -1,10 +1,9 @@
-// The library's three Windows mutexes: library lifetime, address mapping and
-// the event queue. Each is created once, when first found missing, and
-// published atomically, so that racing first calls create one of each kind.
-// They live as long as the library can be called and are never nested.
+// The library's three locks: library lifetime, address mapping and the event
+// queue. Each is an in-process lock of the library's own (no other process
+// can reach it), created once, when first found missing; racing first calls
+// create one of each kind. They live as long as the library is loaded and
+// are never nested. A thread that holds one may take it again.
 #pragma once
-
-#include <windows.h>
 
 namespace zwvxi {
 
@@ -12,6 +11,9 @@ enum class LockId { Map, Library, EventQueue, Count };
 
 // Creates the missing locks; false when one cannot be created.
 bool CreateLocks();
+
+// Destroys the locks when the library is unloaded and nothing runs in it.
+void DestroyLocks();
 
 // Holds one lock for its lifetime; a lock that does not exist is not held
 // (test with the bool conversion) and nothing waits on it.
@@ -24,7 +26,7 @@ public:
     explicit operator bool() const { return held_ != nullptr; }
 
 private:
-    HANDLE held_ = nullptr;
+    void* held_ = nullptr;
 };
 
 } // namespace zwvxi

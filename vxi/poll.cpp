@@ -4,6 +4,7 @@
 #include "error_cluster.h"
 #include "event_handlers.h"
 #include "event_queue.h"
+#include "host_data.h"
 #include "library.h"
 #include "servant_read.h"
 

@@ -1,6 +1,7 @@
 #include "servant_read.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 
 namespace zwvxi::servant {
@@ -12,7 +13,20 @@ struct Block {
     uint8_t data[1];
 };
 
-std::atomic<Block*> g_pending{nullptr};
+// The pending block's address in the low half, its read's number in the high half.
+std::atomic<uint64_t> g_pending{0};
+std::atomic<uint32_t> g_reads{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+uint64_t Pending(Block* block, uint32_t read)
+{
+    return uint64_t{read} << 32 | static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
+}
+
+Block* BlockIn(uint64_t pending)
+{
+    return reinterpret_cast<Block*>(static_cast<uintptr_t>(static_cast<uint32_t>(pending)));
+}
 
 Buffer BufferOf(Block* block)
 {
@@ -28,9 +42,10 @@ Block* BlockOf(const uint8_t* data)
 
 } // namespace
 
-StartResult Start(int32_t size, uint8_t** data)
+StartResult Start(int32_t size, uint8_t** data, uint32_t* read)
 {
-    if (g_pending.load())
+    uint64_t none = g_pending.load();
+    if (BlockIn(none))
         return StartResult::Pending;
     if (size < 0)
         size = 0;
@@ -39,18 +54,28 @@ StartResult Start(int32_t size, uint8_t** data)
         return StartResult::NoMemory;
     block->size = size;
     block->owned = true;
-    Block* none = nullptr;
-    if (!g_pending.compare_exchange_strong(none, block)) {
+    uint32_t number = ++g_reads;
+    if (!g_pending.compare_exchange_strong(none, Pending(block, number))) {
         std::free(block);
         return StartResult::Pending;
     }
     *data = block->data;
+    if (read)
+        *read = number;
     return StartResult::Started;
 }
 
 Buffer Take()
 {
-    return BufferOf(g_pending.exchange(nullptr));
+    return BufferOf(BlockIn(g_pending.exchange(0)));
+}
+
+void Abandon(uint32_t read)
+{
+    uint64_t pending = g_pending.load();
+    if (BlockIn(pending) && static_cast<uint32_t>(pending >> 32) == read &&
+        g_pending.compare_exchange_strong(pending, 0))
+        Free(BufferOf(BlockIn(pending)));
 }
 
 void Free(const Buffer& buffer)

@@ -4,15 +4,23 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace qxdbl {
 namespace {
 
+// A scripted answer: a status in the low 16 bits (with junk above, and the
+// entry's behaviour run), or a whole 32-bit result returned as it stands.
+struct Answer {
+    bool whole = false;
+    uint32_t value = 0;
+};
+
 struct Script {
-    std::deque<int16_t> once;  // taken one per call, oldest first
+    std::deque<Answer> once;  // taken one per call, oldest first
     bool always = false;
-    int16_t status = 0;        // for every call once the queue is empty
+    Answer answer;            // for every call once the queue is empty
 };
 
 struct Hook {
@@ -25,8 +33,10 @@ struct Hook {
 struct State {
     std::vector<Call> log;
     std::vector<Hook> hooks;
-    std::map<std::string, Script> scripts;
+    std::map<std::string, Script, std::less<>> scripts;
     uint32_t junk = 0x5AA5;
+    bool plain = false;   // behaviours off: every entry logs and answers its script
+    bool logging = true;
 };
 
 State& TheState()
@@ -35,24 +45,42 @@ State& TheState()
     return state;
 }
 
-std::map<std::string, Behaviour>& Behaviours()
+std::map<std::string, Behaviour, std::less<>>& Behaviours()
 {
-    static std::map<std::string, Behaviour> table;
+    static std::map<std::string, Behaviour, std::less<>> table;
     return table;
 }
 
-int16_t NextStatus(State& s, const char* entry)
+Answer NextAnswer(State& s, const char* entry)
 {
-    auto it = s.scripts.find(entry);
+    auto it = s.scripts.find(std::string_view(entry));
     if (it == s.scripts.end())
-        return 0;
+        return {};
     Script& script = it->second;
     if (!script.once.empty()) {
-        int16_t status = script.once.front();
+        Answer answer = script.once.front();
         script.once.pop_front();
-        return status;
+        return answer;
     }
-    return script.always ? script.status : 0;
+    return script.always ? script.answer : Answer{};
+}
+
+uint32_t NextJunk(State& s)
+{
+    s.junk = s.junk * 1103515245u + 12345u;
+    return (s.junk >> 8) | 0x8001;   // never 0 and never a plain sign extension
+}
+
+void AddScript(const char* entry, Answer answer, int32_t times)
+{
+    std::lock_guard guard(StateLock());
+    auto& script = TheState().scripts[entry];
+    if (times <= 0) {
+        script.always = true;
+        script.answer = answer;
+        return;
+    }
+    script.once.insert(script.once.end(), times, answer);
 }
 
 } // namespace
@@ -71,10 +99,7 @@ BehaviourRegistrar::BehaviourRegistrar(const char* entry, Behaviour behaviour)
 uint32_t StatusWord(int16_t status)
 {
     std::lock_guard guard(StateLock());
-    State& s = TheState();
-    s.junk = s.junk * 1103515245u + 12345u;
-    uint32_t high = (s.junk >> 8) | 0x8001;   // never 0 and never a plain sign extension
-    return (high << 16) | static_cast<uint16_t>(status);
+    return (NextJunk(TheState()) << 16) | static_cast<uint16_t>(status);
 }
 
 uint32_t Word16(uint16_t value)
@@ -86,17 +111,20 @@ uint32_t Dispatch(const char* entry, int count, const uint32_t* args)
 {
     Call call{entry, count, {}, GetCurrentThreadId()};
     std::copy(args, args + count, call.args);
-    int16_t status;
+    Answer answer;
     Behaviour behaviour = nullptr;
     Hook due{};
     {
         std::lock_guard guard(StateLock());
         State& s = TheState();
-        s.log.push_back(call);
-        status = NextStatus(s, entry);
-        auto it = Behaviours().find(entry);
-        if (it != Behaviours().end())
-            behaviour = it->second;
+        if (s.logging)
+            s.log.push_back(call);
+        answer = NextAnswer(s, entry);
+        if (!s.plain && !answer.whole) {
+            auto it = Behaviours().find(std::string_view(entry));
+            if (it != Behaviours().end())
+                behaviour = it->second;
+        }
         for (auto h = s.hooks.begin(); h != s.hooks.end(); ++h) {
             if (h->entry == entry && --h->callsLeft == 0) {
                 due = *h;
@@ -107,7 +135,15 @@ uint32_t Dispatch(const char* entry, int count, const uint32_t* args)
     }
     if (due.fn)
         due.fn(due.context);   // on the caller's thread, before the entry answers
+    if (answer.whole)
+        return answer.value;
+    int16_t status = static_cast<int16_t>(answer.value);
     return behaviour ? behaviour(call, status) : StatusWord(status);
+}
+
+int16_t Answered(int16_t scripted, int16_t own)
+{
+    return scripted != 0 ? scripted : own;
 }
 
 } // namespace qxdbl
@@ -119,14 +155,29 @@ using qxdbl::TheState;
 // from now on, once the scripted ones are used up).
 QXDBL_EXPORT void QxDblScriptStatus(const char* entry, int32_t status, int32_t times)
 {
+    qxdbl::AddScript(entry, {false, static_cast<uint16_t>(status)}, times);
+}
+
+// The next `times` calls of the entry return the whole 32-bit value and do
+// nothing else (times 0: every call).
+QXDBL_EXPORT void QxDblScriptResult(const char* entry, uint32_t value, int32_t times)
+{
+    qxdbl::AddScript(entry, {true, value}, times);
+}
+
+// plain 1: entries only log their calls and answer their scripts (no
+// handlers, bus, devices or threads); 0: every entry behaves again.
+QXDBL_EXPORT void QxDblPlainEntries(int32_t plain)
+{
     std::lock_guard guard(StateLock());
-    auto& script = TheState().scripts[entry];
-    if (times <= 0) {
-        script.always = true;
-        script.status = static_cast<int16_t>(status);
-        return;
-    }
-    script.once.insert(script.once.end(), times, static_cast<int16_t>(status));
+    TheState().plain = plain != 0;
+}
+
+// log 0: calls are no longer logged (for long benchmark runs).
+QXDBL_EXPORT void QxDblLogCalls(int32_t log)
+{
+    std::lock_guard guard(StateLock());
+    TheState().logging = log != 0;
 }
 
 QXDBL_EXPORT int32_t QxDblCallCount(const char* entry)
@@ -196,6 +247,13 @@ QXDBL_EXPORT void QxDblReset()
         TheState().log.clear();
         TheState().scripts.clear();
         TheState().hooks.clear();
+        TheState().plain = false;
+        TheState().logging = true;
     }
     qxdbl::ResetEvents();
+    qxdbl::ResetBus();
+    qxdbl::ResetDevices();
+    qxdbl::ResetServant();
+    qxdbl::ResetSharedMemory();
+    qxdbl::ResetInterrupts();
 }

@@ -21,7 +21,8 @@ struct Call {
     DWORD thread;
 };
 
-// Decides what an entry returns; status is the scripted status of this call.
+// Decides what an entry returns; status is the scripted status of this call
+// (0 when none is scripted).
 using Behaviour = uint32_t (*)(const Call& call, int16_t status);
 
 struct BehaviourRegistrar {
@@ -42,9 +43,44 @@ uint32_t StatusWord(int16_t status);
 // A 16-bit argument word as the driver pushes it: junk in the upper half.
 uint32_t Word16(uint16_t value);
 
+// The status an entry answers: the scripted one when there is one, else its own.
+int16_t Answered(int16_t scripted, int16_t own);
+
+template <typename T>
+uint32_t Word(T* pointer)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+// A pointer argument word as a pointer.
+template <typename T>
+T* Pointer(uint32_t word)
+{
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+}
+
+inline int16_t Int16Of(uint32_t word)
+{
+    return static_cast<int16_t>(word);
+}
+
 std::mutex& StateLock();
+
+// The double's own statuses (see qxvxint_controls.h).
+enum : int16_t {
+    kInvalid = -10,    // an argument the driver does not take
+    kNoDevice = -11,   // no device at the logical address
+    kTimeout = -12,    // no reply, response or signal in time
+    kBusError = -13,   // the bus did not respond
+    kBusy = -15,       // the servant already reads
+};
 
 // Resets of the single units, run by QxDblReset.
 void ResetEvents();
+void ResetBus();
+void ResetDevices();
+void ResetServant();
+void ResetSharedMemory();
+void ResetInterrupts();
 
 } // namespace qxdbl

@@ -152,6 +152,12 @@ int32_t volatile* BusErrorCounter()
 }
 
 } // namespace
+
+bool RaiseLater(int type, uint32_t a1, uint32_t a2, uint32_t a3)
+{
+    return Delivery().Post({type, {a1, a2, a3}, nullptr});
+}
+
 } // namespace qxdbl
 
 QXDBL_BEHAVIOUR(d_InitVXIlibrary)
@@ -170,9 +176,10 @@ QXDBL_BEHAVIOUR(d_CloseVXIlibrary)
     return qxdbl::StatusWord(status);
 }
 
+// A scripted status makes the driver give no global block.
 QXDBL_BEHAVIOUR(GetGlobals)
 {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(qxdbl::g_globals));
+    return status != 0 ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(qxdbl::g_globals));
 }
 
 // 1 while the driver is open (between a successful init and the close).

@@ -6,15 +6,56 @@
 #include "events.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace qxdbl {
 namespace {
 
+// Units of credit, kept in the process like a plain queue's count: a
+// producer waits only while none is left.
+class Credit {
+public:
+    void Reset(int32_t units, bool limited)
+    {
+        std::lock_guard guard(lock_);
+        units_ = units;
+        limited_ = limited;
+    }
+    bool Take(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock guard(lock_);
+        if (!limited_)
+            return true;
+        if (!granted_.wait_for(guard, timeout, [&] { return units_ > 0; }))
+            return false;
+        --units_;
+        return true;
+    }
+    void Grant(int32_t units)
+    {
+        {
+            std::lock_guard guard(lock_);
+            if (!limited_)
+                return;
+            units_ += units;
+        }
+        granted_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable granted_;
+    int32_t units_ = 0;
+    bool limited_ = false;
+};
+
 struct Producers {
     int type = 0;
     int perThread = 0;
-    HANDLE credit = nullptr;            // null: no limit
+    Credit credit;
     std::vector<HANDLE> threads;
     std::atomic<int32_t> undelivered{0};
 };
@@ -31,7 +72,7 @@ DWORD WINAPI ProducerMain(void* param)
     uint32_t producer = args->index;
     delete args;
     for (int seq = 0; seq < g_producers.perThread; ++seq) {
-        if (g_producers.credit && WaitForSingleObject(g_producers.credit, 30000) != WAIT_OBJECT_0) {
+        if (!g_producers.credit.Take(std::chrono::milliseconds(30000))) {
             g_producers.undelivered += g_producers.perThread - seq;
             return 1;
         }
@@ -49,9 +90,7 @@ void JoinAll(DWORD timeoutMs)
         CloseHandle(thread);
     }
     g_producers.threads.clear();
-    if (g_producers.credit)
-        CloseHandle(g_producers.credit);
-    g_producers.credit = nullptr;
+    g_producers.credit.Reset(0, false);
 }
 
 } // namespace
@@ -69,7 +108,7 @@ QXDBL_EXPORT int32_t QxDblStartProducers(int32_t type, int32_t threads, int32_t 
     p.type = type;
     p.perThread = perThread;
     p.undelivered = 0;
-    p.credit = credit > 0 ? CreateSemaphoreA(nullptr, credit, 0x7FFFFFFF, nullptr) : nullptr;
+    p.credit.Reset(credit, credit > 0);
     for (int32_t i = 0; i < threads; ++i) {
         auto* args = new qxdbl::ProducerArgs{static_cast<uint32_t>(i)};
         HANDLE thread = CreateThread(nullptr, 0, qxdbl::ProducerMain, args, 0, nullptr);
@@ -84,8 +123,8 @@ QXDBL_EXPORT int32_t QxDblStartProducers(int32_t type, int32_t threads, int32_t 
 
 QXDBL_EXPORT void QxDblGrantCredit(int32_t units)
 {
-    if (qxdbl::g_producers.credit && units > 0)
-        ReleaseSemaphore(qxdbl::g_producers.credit, units, nullptr);
+    if (units > 0)
+        qxdbl::g_producers.credit.Grant(units);
 }
 
 // Waits for every producer; 1 when all ended in time. The run is over either way.

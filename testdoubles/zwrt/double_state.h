@@ -10,9 +10,13 @@
 namespace zwdbl {
 
 // Counts one call of the named service; true when this call is to fail.
+// service is the service's own name text, which lives as long as the process.
 bool Enter(const char* service);
-// The same for a caller that holds StateLock().
+// The same for a caller that holds StateLock() for its whole work.
 bool EnterLocked(const char* service);
+// The same for a service that goes on under the state lock: lock holds it
+// on entry and on return (a hook due at this call runs without it).
+bool EnterHolding(const char* service, std::unique_lock<std::mutex>& lock);
 
 // Forgets counts and scheduled failures.
 void ResetCalls();

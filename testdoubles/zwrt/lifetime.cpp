@@ -38,8 +38,8 @@ std::condition_variable& OccurSignal()
 
 ZWDBL_EXPORT int32_t RTSetCleanupProc(HostCleanupProc proc, int32_t value, int32_t mode)
 {
-    zwdbl::Enter("RTSetCleanupProc");
-    std::lock_guard guard(zwdbl::StateLock());
+    std::unique_lock guard(zwdbl::StateLock());
+    zwdbl::EnterHolding("RTSetCleanupProc", guard);
     auto& list = Cleanups();
     auto it = std::find(list.begin(), list.end(), Registration{proc, value});
     if (mode == kHostCleanupRegister) {

@@ -12,6 +12,7 @@
 extern "C" {
 typedef int32_t (*ZwDblCallCountFn)(const char* service);
 typedef void (*ZwDblFailCallFn)(const char* service, int32_t nth);
+typedef void (*ZwDblHookCallFn)(const char* service, int32_t nth, void (*fn)(void*), void* context);
 typedef void (*ZwDblResetFn)(void);
 typedef int32_t (*ZwDblCountFn)(void);
 typedef int32_t (*ZwDblDebugTextFn)(char* buffer, int32_t size);
@@ -28,7 +29,13 @@ public:
     int32_t CallCount(const char* service) const { return Get<ZwDblCallCountFn>("ZwDblCallCount")(service); }
     // The nth call from now of the service fails as it would without memory.
     void FailCall(const char* service, int32_t nth) const { Get<ZwDblFailCallFn>("ZwDblFailCall")(service, nth); }
-    // Forgets counts, failures, debug text, cleanup registrations and occurrences;
+    // At the nth call from now of the service, fn(context) runs on the calling
+    // thread before the service does its work.
+    void HookCall(const char* service, int32_t nth, void (*fn)(void*), void* context) const
+    {
+        Get<ZwDblHookCallFn>("ZwDblHookCall")(service, nth, fn, context);
+    }
+    // Forgets counts, failures, hooks, debug text, cleanup registrations and occurrences;
     // live blocks stay live.
     void Reset() const { Get<ZwDblResetFn>("ZwDblReset")(); }
     int32_t LiveHandles() const { return Get<ZwDblCountFn>("ZwDblLiveHandles")(); }

@@ -1,7 +1,8 @@
-// Units of the library that no export reaches yet, linked into this
-// executable, which is the engine: the error-cluster setter over every rule
-// (the commander group's translation among them) and the pending servant read.
+// Units of the library linked into this executable, which is the engine:
+// the error-cluster setter over every rule (the commander group's
+// translation among them), the pending servant read and the locks.
 #include "error_cluster.h"
+#include "locks.h"
 #include "servant_read.h"
 
 #include "zwrt_api.h"
@@ -99,4 +100,43 @@ TEST(ServantRead, OnePendingBufferAtATime)
     Free(taken);
     EXPECT_EQ(Start(0, &second), StartResult::Started);
     Free(Take());
+}
+
+TEST(Locks, NotHeldBeforeCreatedThenHeldAgainByTheirHolder)
+{
+    using namespace zwvxi;
+    {
+        MutexGuard missing(LockId::Map);
+        EXPECT_FALSE(missing);   // waits on nothing
+    }
+    ASSERT_TRUE(CreateLocks());
+    ASSERT_TRUE(CreateLocks());
+    MutexGuard held(LockId::Map);
+    ASSERT_TRUE(held);
+    MutexGuard again(LockId::Map);   // the holder may take it again
+    EXPECT_TRUE(again);
+    MutexGuard other(LockId::EventQueue);
+    EXPECT_TRUE(other);
+}
+
+TEST(ServantRead, AFailedReadAbandonsOnlyItsOwnBuffer)
+{
+    using namespace zwvxi::servant;
+    uint8_t* first = nullptr;
+    uint32_t firstRead = 0;
+    ASSERT_EQ(Start(4, &first, &firstRead), StartResult::Started);
+    Free(Take());   // collected meanwhile; the next buffer may lie at the same address
+    uint8_t* second = nullptr;
+    uint32_t secondRead = 0;
+    ASSERT_EQ(Start(4, &second, &secondRead), StartResult::Started);
+    EXPECT_NE(firstRead, secondRead);
+    Abandon(firstRead);
+    Buffer pending = Take();
+    EXPECT_EQ(pending.data, second);   // the new read's buffer stays pending
+    Free(pending);
+    uint8_t* third = nullptr;
+    uint32_t thirdRead = 0;
+    ASSERT_EQ(Start(4, &third, &thirdRead), StartResult::Started);
+    Abandon(thirdRead);
+    EXPECT_EQ(Take().data, nullptr);
 }

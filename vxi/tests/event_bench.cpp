@@ -49,6 +49,19 @@ double ThroughTheLibrary(const Library& lib)
     return kEvents / Seconds(start, end);
 }
 
+// Seconds per poll that finds no event: the library's own work per poll.
+double PollAlone(const Library& lib)
+{
+    constexpr int kPolls = 20000;
+    uint8_t out[16];
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < kPolls; ++i)
+        lib.Poll(2, 0x0001, 0x2006, out);
+    QueryPerformanceCounter(&end);
+    return Seconds(start, end) / kPolls;
+}
+
 double PlainHandoff()
 {
     std::mutex lock;
@@ -83,13 +96,16 @@ double PlainHandoff()
 int main()
 {
     Library lib;
-    if (!lib.Load() || lib.Touch() != 0) {
-        std::fprintf(stderr, "zwVXI.dll or the driver double is missing\n");
+    if (!lib.Open())
         return 1;
-    }
     double queued = ThroughTheLibrary(lib);
     double plain = PlainHandoff();
+    double poll = PollAlone(lib);
     std::printf("event queue (driver thread -> fPollHandler): %.0f events/s\n", queued);
     std::printf("plain mutex queue handoff:                  %.0f events/s\n", plain);
+    std::printf("  the queue takes %.2f times as long per event (goal at most 2); a poll alone\n"
+                "  (arm, search, no event) takes %.1f us of the %.1f us per event, the rest is the\n"
+                "  driver thread's callback and the wake-ups of both threads\n",
+                plain / queued, poll * 1e6, 1e6 / queued);
     return queued > 0 ? 0 : 1;
 }

@@ -274,6 +274,32 @@ ZW_SCENARIO(RefusedCallbackArmsNothing)
     return 0;
 }
 
+// A driver that keeps sending trigger lines or interrupt levels that no
+// selector can name does not fill the queue for the events programs wait for.
+ZW_SCENARIO(UnmatchableEventsAreNotQueued)
+{
+    Library lib;
+    ZW_REQUIRE(lib.Load());
+    uint8_t out[16];
+    ZW_REQUIRE(lib.Poll(1, 0, 0x2006, out) == -1);   // installs the callbacks
+    ZW_REQUIRE(lib.Poll(1, 0, 0x500d, out) == -1);
+    DriverDouble driver = Driver();
+    for (int i = 0; i < 61; ++i) {
+        ZW_REQUIRE(driver.Raise(6, 1, 32 + i % 8, 0) == 1);   // lines 32 to 39
+        ZW_REQUIRE(driver.Raise(13, 1, i % 2 ? 0 : 33, 0) == 1);
+    }
+    ZW_REQUIRE(driver.Raise(6, 2, 31, 0) == 1);
+    ZW_REQUIRE(driver.Raise(13, 3, 32, 0) == 1);
+    ZW_REQUIRE(driver.Raise(6, 4, 3, 0) == 1);
+    auto a = [&] { return static_cast<int16_t>(out[0] | out[1] << 8); };
+    ZW_REQUIRE(lib.Poll(2, -1, 0x2006, out) == 0 && a() == 2 && out[2] == 31);
+    ZW_REQUIRE(lib.Poll(2, static_cast<int32_t>(0x80000000), 0x500d, out) == 0 && a() == 3);
+    ZW_REQUIRE(lib.Poll(2, 0x0008, 0x2006, out) == 0 && a() == 4);
+    ZW_REQUIRE(lib.Poll(2, -1, 0x2006, out) == -1);
+    ZW_REQUIRE(lib.Poll(2, -1, 0x500d, out) == -1);
+    return 0;
+}
+
 VXI_SCENARIO_TESTS(Events,
     "EveryKindReachesThePoll",
     "OldestMatchingEventFirst",
@@ -282,4 +308,5 @@ VXI_SCENARIO_TESTS(Events,
     "PollDisarmsOnlyItsOwnOccurrence",
     "ReleaseClearsTheSlots",
     "PollWithIncomingErrorDoesNothing",
-    "RefusedCallbackArmsNothing");
+    "RefusedCallbackArmsNothing",
+    "UnmatchableEventsAreNotQueued");

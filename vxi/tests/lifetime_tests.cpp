@@ -203,6 +203,66 @@ ZW_SCENARIO(WaitEndsWhenNobodyTakesTheReference)
     return 0;
 }
 
+namespace {
+
+using MyLAFn = int16_t (*)(int16_t*, ErrorCluster*);
+
+// The ensure step's result, as fGetMyLA returns it.
+int16_t Ensured(const Library& lib)
+{
+    auto getMyLA = zwtest::ProcAs<MyLAFn>(lib.module, "fGetMyLA");
+    int16_t la = 0;
+    Cluster cluster;
+    return getMyLA(&la, &cluster);
+}
+
+struct LateWaiter {
+    const Library* lib;
+    std::thread thread;
+    std::atomic<int> result{-1000};
+    std::atomic<bool> returned{false};
+};
+
+// Runs while a new first-reference attempt is under way: a second caller
+// of the same program finds the registration in place and waits. It may not
+// return before the attempt it waits for has ended.
+void StartLateWaiter(void* context)
+{
+    auto* waiter = static_cast<LateWaiter*>(context);
+    waiter->thread = std::thread([waiter] {
+        waiter->result = Ensured(*waiter->lib);
+        waiter->returned = true;
+    });
+    for (int i = 0; i < 50 && !waiter->returned; ++i)
+        Sleep(10);
+}
+
+} // namespace
+
+// An earlier attempt failed; the waiter of the next one reports its outcome.
+ZW_SCENARIO(WaiterReportsTheAttemptItWaitedFor)
+{
+    Library lib;
+    ZW_REQUIRE(lib.Load());
+    ZW_REQUIRE(LoadLibraryA("qxvxint.dll") != nullptr);
+    DriverDouble driver = Driver();
+    driver.ScriptStatus("d_InitVXIlibrary", -5, 1);
+    ZW_REQUIRE(Ensured(lib) == 40);
+    ZW_REQUIRE(!driver.IsOpen());
+
+    // The next attempt registers the program (call 1) and its reference
+    // (call 2); the waiter starts between them.
+    LateWaiter waiter{&lib};
+    Engine().HookCall("RTSetCleanupProc", 2, &StartLateWaiter, &waiter);
+    int16_t taker = Ensured(lib);
+    ZW_REQUIRE(waiter.thread.joinable());
+    waiter.thread.join();
+    ZW_REQUIRE(taker == 0 && driver.IsOpen());
+    ZW_REQUIRE(waiter.result == 0);
+    ZW_REQUIRE(driver.CallCount("d_InitVXIlibrary") == 2);
+    return 0;
+}
+
 ZW_SCENARIO(FailedSetupLeavesNothingBehind)
 {
     Library lib;
@@ -306,6 +366,7 @@ VXI_SCENARIO_TESTS(Lifetime,
     "RacingFirstCallsWhenSetupFails",
     "WaitEndsWhenNobodyTakesTheReference",
     "FailedSetupLeavesNothingBehind",
+    "WaiterReportsTheAttemptItWaitedFor",
     "UnloadWithReferenceHeld",
     "UnloadWithoutAnyCall");
 
@@ -324,19 +385,5 @@ TEST(Lifetime, ProcessExitCallsNoDriver)
 
 TEST(Lifetime, MissingDriverLibraryIsRetried)
 {
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
-    std::string dir = std::string(temp) + "zwvxi_nodriver_" + std::to_string(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-    std::string exe = dir + "\\vxi_tests.exe";
-    ASSERT_TRUE(CopyFileA(zwtest::ThisExePath().c_str(), exe.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA((zwtest::ExeDir() + "\\zwVXI.dll").c_str(), (dir + "\\zwVXI.dll").c_str(), FALSE));
-    SetEnvironmentVariableA("ZWVXI_TEST_DRIVER", (zwtest::ExeDir() + "\\qxvxint.dll").c_str());
-    auto child = zwtest::ChildProcess::Start("\"" + exe + "\" --zw-scenario=MissingDriverLibraryIsRetried");
-    ASSERT_TRUE(child->Started());
-    EXPECT_EQ(child->Wait(30000), std::optional<DWORD>(0));
-    child.reset();
-    for (const char* name : {"vxi_tests.exe", "zwVXI.dll", "qxvxint.dll"})
-        DeleteFileA((dir + "\\" + name).c_str());
-    RemoveDirectoryA(dir.c_str());
+    EXPECT_EQ(RunWithoutDriver("MissingDriverLibraryIsRetried"), 0);
 }

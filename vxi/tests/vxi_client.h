@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +45,53 @@ inline int32_t BlockSize(HostStringHandle h)
 {
     return AZGetHandleSize(reinterpret_cast<HostHandle>(h));
 }
+
+// A one-dimensional engine array of elements of width bytes (1, 2 or 4).
+inline HostHandle NewArray(const std::vector<uint32_t>& values, int width)
+{
+    HostHandle h = DSNewHandle(4 + static_cast<int32_t>(values.size()) * width);
+    auto* block = static_cast<uint8_t*>(*h);
+    int32_t count = static_cast<int32_t>(values.size());
+    std::memcpy(block, &count, 4);
+    for (size_t i = 0; i < values.size(); ++i)
+        std::memcpy(block + 4 + i * width, &values[i], width);
+    return h;
+}
+
+inline int32_t ArrayCount(HostHandle h)
+{
+    int32_t count;
+    std::memcpy(&count, *h, 4);
+    return count;
+}
+
+inline uint8_t* ArrayData(HostHandle h)
+{
+    return static_cast<uint8_t*>(*h) + 4;
+}
+
+inline std::vector<uint32_t> ArrayValues(HostHandle h, int width)
+{
+    std::vector<uint32_t> values(static_cast<size_t>(ArrayCount(h)));
+    for (size_t i = 0; i < values.size(); ++i)
+        std::memcpy(&values[i], ArrayData(h) + i * width, width);
+    return values;
+}
+
+// Engine arrays that a test frees at its end.
+struct Arrays {
+    std::vector<HostHandle> handles;
+    HostHandle Add(const std::vector<uint32_t>& values, int width)
+    {
+        handles.push_back(NewArray(values, width));
+        return handles.back();
+    }
+    ~Arrays()
+    {
+        for (HostHandle h : handles)
+            DSDisposeHandle(h);
+    }
+};
 
 // An error cluster that owns its source string.
 struct Cluster {
@@ -85,6 +133,13 @@ struct Library {
         return init && close && version && pollHandler;
     }
 
+    // Any export as a function of the given type (null when missing).
+    template <typename Fn>
+    Fn Export(const char* name) const
+    {
+        return zwtest::ProcAs<Fn>(module, name);
+    }
+
     // fPollHandler with its arguments by value.
     int32_t Poll(int32_t occurrence, int32_t selector, uint16_t kind, void* out, int16_t group,
                  const char* source, ErrorCluster* cluster) const
@@ -97,6 +152,16 @@ struct Library {
         Cluster cluster;
         return Poll(occurrence, selector, kind, out, 9, "Poll", &cluster);
     }
+    // For a benchmark: loads the library and opens the driver side, or says
+    // what is missing.
+    bool Open()
+    {
+        if (Load() && Touch() == 0)
+            return true;
+        std::fprintf(stderr, "zwVXI.dll or the driver double is missing\n");
+        return false;
+    }
+
     // Takes a reference the way any first call of a program does.
     int16_t Touch() const
     {
@@ -117,6 +182,31 @@ inline EngineDouble Engine()
 inline DriverDouble Driver()
 {
     return DriverDouble::Loaded();
+}
+
+// Runs a scenario of this executable in a fresh folder that holds copies of
+// it and of zwVXI.dll but no driver library; ZWVXI_TEST_DRIVER names the
+// driver library beside this executable. Returns the exit code, -1 when
+// the child did not end in time.
+inline int RunWithoutDriver(const std::string& scenario)
+{
+    char temp[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, temp) == 0)
+        return -2;
+    std::string dir = std::string(temp) + "zwvxi_nodriver_" + scenario + "_" + std::to_string(GetCurrentProcessId());
+    if (!CreateDirectoryA(dir.c_str(), nullptr))
+        return -3;
+    std::string exe = dir + "\\vxi_tests.exe";
+    int result = -4;
+    if (CopyFileA(zwtest::ThisExePath().c_str(), exe.c_str(), FALSE) &&
+        CopyFileA((zwtest::ExeDir() + "\\zwVXI.dll").c_str(), (dir + "\\zwVXI.dll").c_str(), FALSE)) {
+        SetEnvironmentVariableA("ZWVXI_TEST_DRIVER", (zwtest::ExeDir() + "\\qxvxint.dll").c_str());
+        auto child = zwtest::ChildProcess::Start("\"" + exe + "\" --zw-scenario=" + scenario);
+        auto code = child->Started() ? child->Wait(60000) : std::nullopt;
+        result = code ? static_cast<int>(*code) : -1;
+    }
+    zwtest::RemoveTree(dir);
+    return result;
 }
 
 } // namespace vxitest

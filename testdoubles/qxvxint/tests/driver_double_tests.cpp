@@ -70,7 +70,10 @@ const char* const kControls[] = {
     "QxDblScriptStatus", "QxDblCallCount", "QxDblCallLogSize", "QxDblCallAt", "QxDblLastArgs",
     "QxDblReset", "QxDblHandler", "QxDblIsOpen", "QxDblDeliveryThreadId", "QxDblBusErrorCounter",
     "QxDblSetBusErrorCounter", "QxDblRaise", "QxDblStartProducers", "QxDblGrantCredit",
-    "QxDblJoinProducers", "QxDblUndelivered", "QxDblHookCall",
+    "QxDblJoinProducers", "QxDblUndelivered", "QxDblHookCall", "QxDblScriptResult", "QxDblPlainEntries",
+    "QxDblLogCalls", "QxDblBusSilence", "QxDblBusRead", "QxDblBusWrite", "QxDblWindowCount", "QxDblSetMyLA",
+    "QxDblDeviceReply", "QxDblDeviceResponse", "QxDblDeviceWritten", "QxDblDeviceCommands", "QxDblSetDeviceText",
+    "QxDblServantDeliver", "QxDblServantPending", "QxDblServantWritten", "QxDblSharedBlocks",
 };
 
 HMODULE LoadDouble()
@@ -141,6 +144,7 @@ TEST(DriverDouble, EveryCalledEntryRemovesItsOwnArgumentsAndLogsThem)
     ASSERT_NE(module, nullptr);
     DriverDouble driver(module);
     driver.Reset();
+    driver.PlainEntries(true);   // the words are no pointers the bus or devices could use
     for (const EntryCase& e : kEntries) {
         if (e.words < 0)
             continue;
@@ -152,6 +156,9 @@ TEST(DriverDouble, EveryCalledEntryRemovesItsOwnArgumentsAndLogsThem)
         EXPECT_EQ(driver.LastArgs(e.name), words) << e.name;
         EXPECT_EQ(driver.CallCount(e.name), 1) << e.name;
     }
+    driver.PlainEntries(false);
+    Call(module, "d_InitVXIlibrary", {});
+    EXPECT_TRUE(driver.IsOpen());
     Call(module, "d_CloseVXIlibrary", {});
     EXPECT_FALSE(driver.IsOpen());
 }
