@@ -129,6 +129,58 @@ struct Heap {
     }
 };
 
+// ---- The same heap sort over plain values compared inline: the moving item
+// is held aside while the items on its way move by one place, instead of
+// being exchanged at every level; the comparisons are the same.
+template <typename T, typename OrderT>
+struct ValueHeap {
+    char* base;
+    OrderT order;
+    T Load(int32_t k) const
+    {
+        T v;
+        std::memcpy(&v, base + size_t(k - 1) * sizeof(T), sizeof v);
+        return v;
+    }
+    void Store(int32_t k, T v) const { std::memcpy(base + size_t(k - 1) * sizeof(T), &v, sizeof v); }
+    int32_t Compare(T a, T b) const { return order(&a, &b); }
+
+    void SiftUp(int32_t k) const
+    {
+        T v = Load(k);
+        for (; k / 2 > 0; k /= 2) {
+            T parent = Load(k / 2);
+            if (Compare(v, parent) <= 0)
+                break;
+            Store(k, parent);
+        }
+        Store(k, v);
+    }
+
+    // Item 1 is v; sifts it down over the first n items.
+    void SiftDown(T v, int32_t n) const
+    {
+        int32_t k = 1;
+        for (;;) {
+            int32_t left = 2 * k, right = 2 * k + 1;
+            if (left > n)
+                break;
+            int32_t child = left;
+            T picked = Load(left);
+            if (right <= n) {
+                T other = Load(right);
+                if (Compare(picked, other) < 0)
+                    child = right, picked = other;
+            }
+            if (Compare(v, picked) >= 0)
+                break;
+            Store(k, picked);
+            k = child;
+        }
+        Store(k, v);
+    }
+};
+
 // ---- Quick sort over item addresses.
 template <typename OrderT, typename SwapT>
 struct QuickSort {
@@ -306,6 +358,19 @@ void HeapSort(char* base, int32_t count, int32_t itemSize, OrderT order)
     }
 }
 
+template <typename T, typename OrderT>
+void ValueHeapSort(char* base, int32_t count, OrderT order)
+{
+    ValueHeap<T, OrderT> heap{base, order};
+    for (int32_t k = 2; k <= count; ++k)
+        heap.SiftUp(k);
+    for (int32_t n = count; n >= 2; --n) {
+        T last = heap.Load(n);
+        heap.Store(n, heap.Load(1));
+        heap.SiftDown(last, n - 1);
+    }
+}
+
 template <typename OrderT, typename SwapT>
 void QuickSortWith(char* base, int32_t count, int32_t itemSize, OrderT order, SwapT swap)
 {
@@ -318,7 +383,7 @@ void ArrayHeapSort(void* base, int32_t count, int32_t itemSize, CompareFn compar
 {
     char* items = static_cast<char*>(base);
     if (compare == CompareInts && itemSize == 4)
-        HeapSort(items, count, itemSize, FixedOrder<CompareInts>{});
+        ValueHeapSort<int32_t>(items, count, FixedOrder<CompareInts>{});
     else
         HeapSort(items, count, itemSize, Order{compare, itemSize});
 }
