@@ -95,6 +95,18 @@ inline void SwapItems(void* a, void* b, int32_t size)
 }
 
 // ---- Heap sort over 1-based heap positions.
+
+// The child of k that a sift-down over n items follows: the right one when
+// the left compares below it, else the left; 0 when k has no child.
+template <typename Below>
+int32_t ChildToFollow(int32_t k, int32_t n, Below leftBelowRight)
+{
+    int32_t left = 2 * k, right = 2 * k + 1;
+    if (left > n)
+        return 0;
+    return right <= n && leftBelowRight(left, right) ? right : left;
+}
+
 template <typename OrderT>
 struct Heap {
     char* base;
@@ -113,19 +125,9 @@ struct Heap {
 
     void SiftDown(int32_t n) const
     {
-        int32_t k = 1;
-        for (;;) {
-            int32_t left = 2 * k, right = 2 * k + 1;
-            if (left > n)
-                return;
-            int32_t child = left;
-            if (right <= n && order(At(left), At(right)) < 0)
-                child = right;
-            if (order(At(k), At(child)) >= 0)
-                return;
+        auto below = [this](int32_t a, int32_t b) { return order(At(a), At(b)) < 0; };
+        for (int32_t k = 1, child; (child = ChildToFollow(k, n, below)) != 0 && below(k, child); k = child)
             Swap(k, child);
-            k = child;
-        }
     }
 };
 
@@ -160,23 +162,10 @@ struct ValueHeap {
     // Item 1 is v; sifts it down over the first n items.
     void SiftDown(T v, int32_t n) const
     {
+        auto below = [this](int32_t a, int32_t b) { return Compare(Load(a), Load(b)) < 0; };
         int32_t k = 1;
-        for (;;) {
-            int32_t left = 2 * k, right = 2 * k + 1;
-            if (left > n)
-                break;
-            int32_t child = left;
-            T picked = Load(left);
-            if (right <= n) {
-                T other = Load(right);
-                if (Compare(picked, other) < 0)
-                    child = right, picked = other;
-            }
-            if (Compare(v, picked) >= 0)
-                break;
-            Store(k, picked);
-            k = child;
-        }
+        for (int32_t child; (child = ChildToFollow(k, n, below)) != 0 && Compare(v, Load(child)) < 0; k = child)
+            Store(k, Load(child));
         Store(k, v);
     }
 };

@@ -3,7 +3,7 @@
 // against std::sort (goal: within 1.5 times), the heap sort against
 // std::make_heap + std::sort_heap (goal: within 1.2 times). The insertion
 // sort is quadratic, so it runs on a smaller array against std::sort on the
-// same. Each time is the best of three runs.
+// same. Each time is the best of five runs, taken in turns.
 #include "toolbox.h"
 
 #include <windows.h>
@@ -17,6 +17,8 @@ namespace {
 
 using Items = std::vector<int32_t>;
 
+constexpr int kRuns = 5;
+
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
 {
     LARGE_INTEGER frequency;
@@ -27,19 +29,14 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
 template <typename Sort>
 double Time(const Items& data, Sort sort)
 {
-    double best = 0;
-    for (int run = 0; run < 3; ++run) {
-        Items items = data;
-        LARGE_INTEGER from, to;
-        QueryPerformanceCounter(&from);
-        sort(items);
-        QueryPerformanceCounter(&to);
-        if (!std::is_sorted(items.begin(), items.end()))
-            std::printf("  (not sorted!)\n");
-        double seconds = Seconds(from, to);
-        best = run == 0 || seconds < best ? seconds : best;
-    }
-    return best;
+    Items items = data;
+    LARGE_INTEGER from, to;
+    QueryPerformanceCounter(&from);
+    sort(items);
+    QueryPerformanceCounter(&to);
+    if (!std::is_sorted(items.begin(), items.end()))
+        std::printf("  (not sorted!)\n");
+    return Seconds(from, to);
 }
 
 Items RandomInts(size_t n)
@@ -81,9 +78,15 @@ struct Comparison {
 void Compare(const Comparison& c)
 {
     const Items data = RandomInts(c.items);
-    double standard = Time(data, c.standard);
-    double byCompareInts = Time(data, c.standardByCompareInts);
-    double ours = Time(data, [&](Items& v) { c.sort(v.data(), int32_t(v.size()), 4, toolbox::CompareInts); });
+    double standard = 1e9, byCompareInts = 1e9, ours = 1e9;
+    // The three take turns, so that a change in the machine's load meets them alike.
+    for (int run = 0; run < kRuns; ++run) {
+        standard = std::min(standard, Time(data, c.standard));
+        byCompareInts = std::min(byCompareInts, Time(data, c.standardByCompareInts));
+        ours = std::min(ours, Time(data, [&](Items& v) {
+            c.sort(v.data(), int32_t(v.size()), 4, toolbox::CompareInts);
+        }));
+    }
     std::printf("%-9s %8zu items: %8.4f s; %s %8.4f s (ratio %.2f", c.name, c.items, ours, c.reference, standard,
                 ours / standard);
     if (c.goal > 0)
