@@ -10,6 +10,7 @@ zw_fuzz_target(certificate signing/fuzz signing/src/field_codec.cpp signing/src/
 zw_fuzz_target(trailer signing/fuzz signing/src/field_codec.cpp signing/src/certificate_format.cpp
   signing/src/trailer_format.cpp INCLUDES signing/include)
 zw_fuzz_target(type_descriptor numratypes/fuzz numratypes/type_descriptor.cpp)
+zw_fuzz_target(host_array numratypes/fuzz INCLUDES numratypes binding)
 zw_fuzz_target(qxsdu_command setup/qxsdu/fuzz setup/qxsdu/qxsdu_command.cpp)
 zw_fuzz_target(site_root_script setup/siteroot/fuzz setup/siteroot/site_root_script.cpp)
 zw_fuzz_target(usb_ids setup/devsweep/fuzz setup/devsweep/usb_ids.cpp)

@@ -102,6 +102,21 @@ private:
         auto p = static_cast<const uint8_t*>(items);
         return Bytes(p, p + size_t(n) * size_t(Size()));
     }
+    // A position, a count and the items to hand in, with their bytes as
+    // they were before the call.
+    struct Request {
+        int32_t position, n;
+        Bytes fresh;
+        const void* items;
+        Bytes source;
+    };
+    void Take(Request& r)
+    {
+        r.position = Position();
+        r.n = in_.ConsumeBool() ? 1 : Amount();
+        r.items = Source(r.n, r.fresh);
+        r.source = Snapshot(r.items, r.n);
+    }
     // The capacity that a growth by n makes, after the growth rule.
     int64_t GrownCapacity(int32_t n) const
     {
@@ -159,11 +174,10 @@ void Run::CheckRefusal(bool refused, int64_t capacityNeeded) const
 
 void Run::Insert()
 {
-    const int32_t position = Position();
-    const int32_t n = in_.ConsumeBool() ? 1 : Amount();
-    Bytes fresh;
-    const void* items = Source(n, fresh);
-    const Bytes source = Snapshot(items, n);
+    Request r;
+    Take(r);
+    const int32_t position = r.position, n = r.n;
+    const void* items = r.items;
     const int32_t capacity = Capacity();
     if (in_.ConsumeIntegralInRange(0, 7) == 0)
         limitedheap::RefuseNext();
@@ -181,7 +195,7 @@ void Run::Insert()
     const int32_t at = position == -1 || position == 0 || position == Count() + 1
                            ? (position == -1 && Count() > 0 ? 1 : Count() + 1)
                            : position;
-    const Bytes inserted = items ? source : Bytes(size_t(n) * size_t(Size()), 0);
+    const Bytes inserted = items ? r.source : Bytes(size_t(n) * size_t(Size()), 0);
     model_.items.insert(model_.items.begin() + model_.Offset(at), inserted.begin(), inserted.end());
 }
 
@@ -220,18 +234,15 @@ void Run::Reserve()
 
 void Run::Replace()
 {
-    const int32_t position = Position();
-    const int32_t n = in_.ConsumeBool() ? 1 : Amount();
-    Bytes fresh;
-    const void* items = Source(n, fresh);
-    const Bytes source = Snapshot(items, n);
-    if (n == 1 && in_.ConsumeBool())
-        ItemListReplace(list_, items, position);
+    Request r;
+    Take(r);
+    if (r.n == 1 && in_.ConsumeBool())
+        ItemListReplace(list_, r.items, r.position);
     else
-        ItemListReplaceN(list_, items, position, n);
-    const int32_t first = items ? CheckedFirst(position, n) : 0;
+        ItemListReplaceN(list_, r.items, r.position, r.n);
+    const int32_t first = r.items ? CheckedFirst(r.position, r.n) : 0;
     if (first)
-        std::copy(source.begin(), source.end(), model_.items.begin() + model_.Offset(first));
+        std::copy(r.source.begin(), r.source.end(), model_.items.begin() + model_.Offset(first));
 }
 
 void Run::Remove()
