@@ -100,7 +100,11 @@ MgErr ArchiveAddMemoryFile(HostArchive archive, HostHandle contents, uint32_t mo
 MgErr ArchiveRemoveFile(HostArchive archive, const uint8_t* name);
 MgErr FileInArchive(HostPath library, const uint8_t* name, int32_t zero);
 uint32_t* GetADEntryForName(HostArchive archive, const uint8_t* name);
-MgErr Libraryn(HostPath source, HostPath destination, int32_t mode);
+// Imports the file at source as the entry that destination names (the
+// library, a backslash and the entry name): mode 2 copies, 3 moves. The
+// outputs and the two handles (28 and 8 bytes) are the engine's to fill.
+MgErr Libraryn(int32_t mode, HostPath source, HostPath destination, int32_t zero, HostHandle info,
+               uint8_t* flag, int32_t* count, HostHandle list);
 MgErr ArchiveGetBitmapFromZWFile(void* displayContext, const char* path, void** bitmap, int32_t* inLibrary);
 MgErr ExistsPALMEntry(HostArchive archive, const uint8_t* name, uint32_t word1, int32_t* exists);
 MgErr RenamePALMEntry(HostArchive archive, uint32_t word1, const uint8_t* oldName, const uint8_t* newName);

@@ -226,11 +226,11 @@ MgErr OpenArchiveLocked(HostPath path, HostArchive* archive, int32_t readOnly)
     return g_host.OpenArchive(path, archive, readOnly, 0, 0);
 }
 
-void CloseArchiveUnlocked(HostArchive archive)
+MgErr CloseArchiveUnlocked(HostArchive archive)
 {
-    if (archive)
-        g_host.CloseArchive(archive);
+    MgErr err = archive ? g_host.CloseArchive(archive) : 0;
     LeaveArchiveLock();
+    return err;
 }
 
 } // namespace zwshell

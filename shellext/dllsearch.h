@@ -31,7 +31,8 @@ void EnterArchiveLock();
 void LeaveArchiveLock();
 
 MgErr OpenArchiveLocked(HostPath path, HostArchive* archive, int32_t readOnly);
-void CloseArchiveUnlocked(HostArchive archive);
+// Closes the archive (when there is one) and leaves the lock; the close's result.
+MgErr CloseArchiveUnlocked(HostArchive archive);
 
 // Holds ArchiveLock for one scope.
 class ArchiveLockScope {

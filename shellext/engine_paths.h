@@ -9,6 +9,26 @@
 
 namespace zwshell {
 
+// One engine path, freed when it goes.
+struct EnginePath {
+    HostPath path = g_host.FEmptyPath(nullptr); // null when none could be made
+
+    EnginePath() = default;
+    EnginePath(const EnginePath&) = delete;
+    EnginePath& operator=(const EnginePath&) = delete;
+    ~EnginePath()
+    {
+        if (path)
+            g_host.FDestroyPath(&path);
+    }
+    // Fills the path from an ANSI text of at most kTextUnits bytes; the engine's result.
+    MgErr Set(const char* text)
+    {
+        size_t n = strlen(text);
+        return n > kTextUnits ? MgErr(1) : g_host.FTextToPath(text, int32_t(n), &path);
+    }
+};
+
 struct EntryPaths {
     HostPath full = nullptr;
     HostPath library = nullptr;

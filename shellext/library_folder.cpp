@@ -3,6 +3,7 @@
 #include "archive_walk.h"
 #include "context_menu.h"
 #include "icon_handler.h"
+#include "item_data_object.h"
 #include "item_enum.h"
 
 #include <shellapi.h>
@@ -166,6 +167,11 @@ STDMETHODIMP LibraryFolder::GetUIObjectOf(HWND owner, UINT count, LPCITEMIDLIST*
         if (count < 1 || !idLists)
             return E_INVALIDARG;
         return HandOut(new (std::nothrow) ItemContextMenu(owner, this, idLists, count), iid, out);
+    }
+    if (IsEqualIID(iid, IID_IDataObject)) {
+        if (count < 1 || !idLists)
+            return E_INVALIDARG;
+        return HandOut(new (std::nothrow) ItemDataObject(owner, this, idLists, count), iid, out);
     }
     return E_NOINTERFACE;
 }

@@ -44,7 +44,9 @@ public:
     // The view's Refresh: list the archive anew next time.
     void RenewItems() { items_.Renew(1); }
     int32_t descending[5] = {0, 0, 0, 0, 1};
-    void* view = nullptr;
+    // The folder's view, set by the view itself; not owned. Refreshed after
+    // entries that were moved out of the library have been deleted.
+    IShellView* view = nullptr;
 
 private:
     static intptr_t AddEnumeratedItem(const wchar_t* name, uint32_t size, uint16_t date, uint16_t time,

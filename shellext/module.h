@@ -29,17 +29,19 @@ int LoadResourceText(UINT id, wchar_t* buffer);
 // The parameters with which Uninstall starts "start.exe".
 std::wstring UninstallParameters(const char* commandLine);
 
-// Objects of this module live on the process's local heap and count
-// themselves for unloading.
-struct ModuleObject {
+// Objects of this module live on the process's local heap.
+struct LocalHeapObject {
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept { return LocalAlloc(LMEM_FIXED, size); }
+    static void operator delete(void* p) noexcept { LocalFree(p); }
+    static void operator delete(void* p, const std::nothrow_t&) noexcept { LocalFree(p); }
+};
+
+// ... and, except the view's drop target, count themselves for unloading.
+struct ModuleObject : LocalHeapObject {
     ModuleObject() { AddObject(); }
     ~ModuleObject() { ReleaseObject(); }
     ModuleObject(const ModuleObject&) = delete;
     ModuleObject& operator=(const ModuleObject&) = delete;
-
-    static void* operator new(size_t size, const std::nothrow_t&) noexcept { return LocalAlloc(LMEM_FIXED, size); }
-    static void operator delete(void* p) noexcept { LocalFree(p); }
-    static void operator delete(void* p, const std::nothrow_t&) noexcept { LocalFree(p); }
 };
 
 // One interface that an object answers for, as a pointer of that interface.
@@ -71,6 +73,18 @@ HRESULT HandOut(T* object, REFIID iid, void** out)
     HRESULT hr = object->QueryInterface(iid, out);
     object->Release();
     return hr;
+}
+
+// The body of a COM method: a C++ exception raised inside becomes
+// E_UNEXPECTED, so that none crosses into the caller.
+template <typename Body>
+HRESULT Guarded(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }
 
 } // namespace zwshell

@@ -17,6 +17,30 @@ int ToAnsiText(const wchar_t* text, char* buffer)
     return n - 1;
 }
 
+int ToAnsiTextExact(const wchar_t* text, char* buffer)
+{
+    buffer[0] = '\0';
+    if (!text)
+        return -1;
+    // Code pages that have no default character take no substitution flags.
+    UINT codePage = GetACP();
+    bool checked = codePage != CP_UTF8 && codePage != CP_UTF7;
+    BOOL substituted = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, checked ? WC_NO_BEST_FIT_CHARS : 0, text, -1, buffer, kTextUnits + 1,
+                                nullptr, checked ? &substituted : nullptr);
+    if (n == 0 || substituted) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    wchar_t back[kTextUnits + 1];
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, buffer, -1, back, kTextUnits + 1) == 0 ||
+        wcscmp(back, text) != 0) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    return n - 1;
+}
+
 int ToWideText(const char* text, wchar_t* buffer)
 {
     int n = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, buffer, kTextUnits + 1);

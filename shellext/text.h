@@ -15,6 +15,9 @@ constexpr int kTextUnits = 260;
 int ToAnsiText(const wchar_t* text, char* buffer);
 // ANSI to UTF-16 (precomposed) into buffer (kTextUnits + 1 units); the length.
 int ToWideText(const char* text, wchar_t* buffer);
+// UTF-16 to the ANSI code page into buffer (kTextUnits + 1 bytes), only
+// when the whole text fits and converts back to itself; the length, or -1.
+int ToAnsiTextExact(const wchar_t* text, char* buffer);
 
 // PathExtension and IsSafeEntryName of UTF-16 text, by way of the ANSI code page.
 void PathExtensionW(const wchar_t* path, char* out);

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr MgErr kNotFound = 7;
-constexpr MgErr kReadOnly = 8;
-constexpr MgErr kBadArchive = 15;
+constexpr MgErr kNotFound = zwdbl::kNotFoundErr;
+constexpr MgErr kReadOnly = zwdbl::kReadOnlyErr;
+constexpr MgErr kBadArchive = zwdbl::kBadArchiveErr;
 
 struct Resource {
     uint32_t type;
@@ -397,12 +397,6 @@ ZWDBL_EXPORT MgErr FileInArchive(HostPath library, const uint8_t* name, int32_t)
             return found ? 0 : kNotFound;
         }
     return kNotFound;
-}
-
-ZWDBL_EXPORT MgErr Libraryn(HostPath, HostPath, int32_t)
-{
-    zwdbl::Enter("Libraryn");
-    return zwdbl::kArgErr;
 }
 
 // Entry records: the names in a 'PALM' resource, one per line.

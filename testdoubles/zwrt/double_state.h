@@ -19,5 +19,8 @@ std::mutex& StateLock();
 
 constexpr int32_t kArgErr = 1;   // bad or dead handle
 constexpr int32_t kFullErr = 2;  // out of memory
+constexpr int32_t kNotFoundErr = 7;
+constexpr int32_t kReadOnlyErr = 8;
+constexpr int32_t kBadArchiveErr = 15;
 
 } // namespace zwdbl

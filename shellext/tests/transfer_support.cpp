@@ -1,0 +1,202 @@
+#include "transfer_support.h"
+
+#include "dllsearch.h"
+#include "library_folder.h"
+#include "module.h"
+#include "test_files.h"
+#include "zwtest.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace shelltest {
+
+bool StartModuleHere()
+{
+    static bool started = [] {
+        zwshell::InitArchiveLock();
+        zwshell::SetModuleInstance(LoadLibraryExA((zwtest::ExeDir() + "\\ZWShellExt.dll").c_str(), nullptr,
+                                                  LOAD_LIBRARY_AS_DATAFILE));
+        return zwshell::ModuleInstance() && zwshell::BindRuntime() == 0;
+    }();
+    return started;
+}
+
+zwshell::LibraryFolder* NewFolderHere(const std::string& library)
+{
+    auto folder = new (std::nothrow) zwshell::LibraryFolder();
+    folder->AddRef();
+    LPITEMIDLIST id = ILCreateFromPathW(Wide(library).c_str());
+    folder->Initialize(id);
+    ILFree(id);
+    return folder;
+}
+
+bool ArchiveLockIsFree()
+{
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread probe([done] {
+        zwshell::EnterArchiveLock();
+        zwshell::LeaveArchiveLock();
+        SetEvent(done);
+    });
+    bool free = WaitForSingleObject(done, 5000) == WAIT_OBJECT_0;
+    if (free)
+        probe.join();
+    else
+        probe.detach(); // blocked for good: the test reports it
+    CloseHandle(done);
+    return free;
+}
+
+STDMETHODIMP CountingView::QueryInterface(REFIID iid, void** out)
+{
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IShellView)) {
+        *out = static_cast<IShellView*>(this);
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP BytesDataObject::QueryInterface(REFIID iid, void** out)
+{
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
+        *out = static_cast<IDataObject*>(this);
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+const Bytes* BytesDataObject::Find(CLIPFORMAT format) const
+{
+    for (auto& [id, bytes] : offered_)
+        if (id == format)
+            return &bytes;
+    return nullptr;
+}
+
+STDMETHODIMP BytesDataObject::GetData(FORMATETC* format, STGMEDIUM* medium)
+{
+    requested.push_back(format->cfFormat);
+    if (throwOnGetData)
+        throw std::runtime_error("data object fault");
+    const Bytes* bytes = Find(format->cfFormat);
+    if (!bytes)
+        return DV_E_FORMATETC;
+    if (!(format->tymed & TYMED_HGLOBAL))
+        return DV_E_TYMED;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes->size() ? bytes->size() : 1);
+    std::memcpy(GlobalLock(block), bytes->data(), bytes->size());
+    GlobalUnlock(block);
+    *medium = STGMEDIUM{};
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = block;
+    return S_OK;
+}
+
+STDMETHODIMP BytesDataObject::QueryGetData(FORMATETC* format)
+{
+    return Find(format->cfFormat) ? S_OK : DV_E_FORMATETC;
+}
+
+STDMETHODIMP BytesDataObject::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release)
+{
+    Bytes bytes = MediumBytes(*medium);
+    if (bytes.size() >= 4)
+        std::memcpy(&told[format->cfFormat], bytes.data(), 4);
+    if (release)
+        ReleaseStgMedium(medium);
+    return S_OK;
+}
+
+STDMETHODIMP BytesDataObject::EnumFormatEtc(DWORD, IEnumFORMATETC** out)
+{
+    std::vector<FORMATETC> formats;
+    for (auto& offered : offered_)
+        formats.push_back({offered.first, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+    return SHCreateStdEnumFmtEtc(UINT(formats.size()), formats.data(), out);
+}
+
+CLIPFORMAT FormatNamed(const wchar_t* name) { return CLIPFORMAT(RegisterClipboardFormatW(name)); }
+CLIPFORMAT EntryListFormat() { return FormatNamed(L"ZWShellExt Library Entries"); }
+CLIPFORMAT DescriptorFormat() { return FormatNamed(L"FileGroupDescriptorW"); }
+
+namespace {
+
+void PutUnits(Bytes& b, const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        b.push_back(uint8_t(c));
+        b.push_back(uint8_t(c >> 8));
+    }
+    b.insert(b.end(), {0, 0});
+}
+
+Bytes DropHeader(bool wide)
+{
+    Bytes b(20, 0);
+    b[0] = 20;
+    b[16] = wide ? 1 : 0;
+    return b;
+}
+
+} // namespace
+
+Bytes DropFiles(const std::vector<std::wstring>& paths)
+{
+    Bytes b = DropHeader(true);
+    for (auto& path : paths)
+        PutUnits(b, path);
+    b.insert(b.end(), {0, 0});
+    return b;
+}
+
+Bytes DropFilesAnsi(const std::vector<std::string>& paths)
+{
+    Bytes b = DropHeader(false);
+    for (auto& path : paths) {
+        b.insert(b.end(), path.begin(), path.end());
+        b.push_back(0);
+    }
+    b.push_back(0);
+    return b;
+}
+
+Bytes EntryListBlock(const std::wstring& library, const std::vector<std::wstring>& names, int32_t count)
+{
+    uint32_t n = count < 0 ? uint32_t(names.size()) : uint32_t(count);
+    Bytes b = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    PutUnits(b, library);
+    for (auto& name : names)
+        PutUnits(b, name);
+    return b;
+}
+
+Bytes MediumBytes(const STGMEDIUM& medium)
+{
+    if (medium.tymed != TYMED_HGLOBAL || !medium.hGlobal)
+        return {};
+    auto p = static_cast<const uint8_t*>(GlobalLock(medium.hGlobal));
+    Bytes bytes(p, p + GlobalSize(medium.hGlobal));
+    GlobalUnlock(medium.hGlobal);
+    return bytes;
+}
+
+HRESULT Tell(IDataObject* data, const wchar_t* format, DWORD value)
+{
+    FORMATETC request = {FormatNamed(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {};
+    medium.tymed = TYMED_HGLOBAL;
+    medium.hGlobal = GlobalAlloc(GMEM_MOVEABLE, sizeof value);
+    std::memcpy(GlobalLock(medium.hGlobal), &value, sizeof value);
+    GlobalUnlock(medium.hGlobal);
+    HRESULT hr = data->SetData(&request, &medium, TRUE);
+    if (FAILED(hr))
+        GlobalFree(medium.hGlobal);
+    return hr;
+}
+
+} // namespace shelltest

@@ -1,0 +1,108 @@
+// What the transfer tests share: the module's units started in this
+// process, a view stand-in that counts its refreshes, a data object of
+// "another program" that serves given bytes, the blocks that other programs
+// drop, and the checks that nothing was left behind.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zwshell {
+class LibraryFolder;
+}
+
+namespace shelltest {
+
+using Bytes = std::vector<uint8_t>;
+
+// The module's state as its process attach makes it, for the module's units
+// linked into this program, with the strings of the real module.
+bool StartModuleHere();
+// A folder of those units for the library (a reference held by the caller).
+zwshell::LibraryFolder* NewFolderHere(const std::string& library);
+
+// True when another thread can take the in-process units' archive lock.
+bool ArchiveLockIsFree();
+
+// A view that counts Refresh and runs a check inside it.
+class CountingView final : public IShellView {
+public:
+    int refreshes = 0;
+    std::function<void()> onRefresh;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetWindow(HWND*) override { return E_NOTIMPL; }
+    STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
+    STDMETHODIMP EnableModeless(BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP UIActivate(UINT) override { return S_OK; }
+    STDMETHODIMP Refresh() override
+    {
+        ++refreshes;
+        if (onRefresh)
+            onRefresh();
+        return S_OK;
+    }
+    STDMETHODIMP CreateViewWindow(IShellView*, LPCFOLDERSETTINGS, IShellBrowser*, RECT*, HWND*) override
+    {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP DestroyViewWindow() override { return E_NOTIMPL; }
+    STDMETHODIMP GetCurrentInfo(LPFOLDERSETTINGS) override { return E_NOTIMPL; }
+    STDMETHODIMP AddPropertySheetPages(DWORD, LPFNSVADDPROPSHEETPAGE, LPARAM) override { return E_NOTIMPL; }
+    STDMETHODIMP SaveViewState() override { return E_NOTIMPL; }
+    STDMETHODIMP SelectItem(LPCITEMIDLIST, UINT) override { return E_NOTIMPL; }
+    STDMETHODIMP GetItemObject(UINT, REFIID, void**) override { return E_NOTIMPL; }
+};
+
+// A data object as another program makes one: serves each offered format's
+// bytes in global memory, lists them, and records what it was asked and told.
+class BytesDataObject final : public IDataObject {
+public:
+    void Offer(CLIPFORMAT format, const Bytes& bytes) { offered_.push_back({format, bytes}); }
+    bool throwOnGetData = false;
+    std::vector<CLIPFORMAT> requested; // every GetData
+    std::map<CLIPFORMAT, DWORD> told;  // the DWORD of each SetData
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override;
+    STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryGetData(FORMATETC* format) override;
+    STDMETHODIMP GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override;
+    STDMETHODIMP EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override;
+    STDMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    STDMETHODIMP DUnadvise(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+private:
+    const Bytes* Find(CLIPFORMAT format) const;
+    std::vector<std::pair<CLIPFORMAT, Bytes>> offered_;
+};
+
+CLIPFORMAT FormatNamed(const wchar_t* name);
+CLIPFORMAT EntryListFormat();  // this extension's own list of library entries
+CLIPFORMAT DescriptorFormat(); // "FileGroupDescriptorW"
+
+// A DROPFILES block of wide or ANSI paths.
+Bytes DropFiles(const std::vector<std::wstring>& paths);
+Bytes DropFilesAnsi(const std::vector<std::string>& paths);
+// The extension's entry list: a count, the library's path, the names.
+Bytes EntryListBlock(const std::wstring& library, const std::vector<std::wstring>& names, int32_t count = -1);
+
+// Reads a whole global-memory medium.
+Bytes MediumBytes(const STGMEDIUM& medium);
+// Hands a DWORD to a data object through SetData, as a consumer does.
+HRESULT Tell(IDataObject* data, const wchar_t* format, DWORD value);
+
+} // namespace shelltest
