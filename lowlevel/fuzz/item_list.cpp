@@ -60,6 +60,9 @@ private:
     int32_t Size() const { return model_.itemSize; }
     int32_t Capacity() const { return Header(list_).capacity; }
     bool SmallItems() const { return Size() <= 64; }
+    // Lists short enough for the walks over every item and the sorts, some
+    // of which take time that grows with the square of the count.
+    bool Short() const { return Count() <= 512; }
 
     int32_t Position()
     {
@@ -512,8 +515,14 @@ void Run::Step()
     case 7: Remove(); break;
     case 8: Get(); break;
     case 9: ItemPointer(); break;
-    case 10: Find(); break;
-    case 11: RemoveDuplicates(); break;
+    case 10:
+        if (Short())
+            Find();
+        break;
+    case 11:
+        if (Short())
+            RemoveDuplicates();
+        break;
     case 12:
         if (in_.ConsumeBool()) {
             Compact();
@@ -523,8 +532,14 @@ void Run::Step()
         }
         break;
     case 13: CopyAndEqual(); Append(); break;
-    case 14: Apply(); break;
-    default: SortAndSearch(); break;
+    case 14:
+        if (Short())
+            Apply();
+        break;
+    default:
+        if (Short())
+            SortAndSearch();
+        break;
     }
     limitedheap::TakeRefusal();
     CheckList();
