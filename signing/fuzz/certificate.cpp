@@ -22,17 +22,11 @@ using namespace qxc;
 
 namespace {
 
-bool Inside(Bytes part, Bytes whole)
-{
-    return part.empty() ||
-           (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
-}
-
 void ReadAsCertificate(Bytes file)
 {
     Bytes key;
     if (ReadCertificatePublicKey(file, key) == QXC_OK) {
-        FUZZ_CHECK(Inside(key, file) && key.size() >= static_cast<size_t>(kPublicKeyHexLength));
+        FUZZ_CHECK(LiesInside(key, file) && key.size() >= static_cast<size_t>(kPublicKeyHexLength));
         FUZZ_CHECK(key.data() == file.data() + kMagicSize + kDecimalSize);
     }
     std::string coInfo = "left over";
@@ -51,9 +45,9 @@ void ReadAsPrivateKeyFile(Bytes file)
     Bytes key, certificate;
     if (ReadPrivateKeyPart(reader, key) != QXC_OK)
         return;
-    FUZZ_CHECK(Inside(key, file) && reader.Position() == kMagicSize + kDecimalSize + key.size());
+    FUZZ_CHECK(LiesInside(key, file) && reader.Position() == kMagicSize + kDecimalSize + key.size());
     if (ReadCertificatePart(reader, certificate) == QXC_OK) {
-        FUZZ_CHECK(Inside(certificate, file) && MagicMatches(certificate, kCertificateMagic));
+        FUZZ_CHECK(LiesInside(certificate, file) && MagicMatches(certificate, kCertificateMagic));
         FUZZ_CHECK(reader.Position() <= file.size());
     }
 }

@@ -22,12 +22,6 @@ using namespace qxc;
 
 namespace {
 
-bool Inside(Bytes part, Bytes whole)
-{
-    return part.empty() ||
-           (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
-}
-
 void CheckMagic(Bytes bytes, const char* magic)
 {
     const size_t length = std::strlen(magic);
@@ -92,7 +86,7 @@ void ReadFields(FuzzedDataProvider& choices, Bytes file)
             taken = ok ? static_cast<size_t>(value) : 0;
             break;
         }
-        FUZZ_CHECK(Inside(part, file));
+        FUZZ_CHECK(LiesInside(part, file));
         if (ok) {
             FUZZ_CHECK(reader.Position() == before + taken);
             FUZZ_CHECK(reader.Position() <= file.size());

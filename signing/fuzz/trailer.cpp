@@ -24,12 +24,6 @@ using namespace qxc;
 
 namespace {
 
-bool Inside(Bytes part, Bytes whole)
-{
-    return part.empty() ||
-           (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
-}
-
 Bytes Last(Bytes file, int64_t count)
 {
     return file.last(static_cast<size_t>(count));
@@ -61,7 +55,7 @@ Read ReadFile(Bytes file)
     const Bytes trailer = Last(file, read.end.length);
     Bytes certificate;
     if (TrailerCertificate(trailer, certificate))
-        FUZZ_CHECK(Inside(certificate, trailer));
+        FUZZ_CHECK(LiesInside(certificate, trailer));
     read.coInfoRead = TrailerCoInfo(trailer, read.coInfo);
     if (read.coInfoRead)
         FUZZ_CHECK(read.coInfo.find('\0') == std::string::npos);
@@ -72,7 +66,7 @@ Read ReadFile(Bytes file)
     read.magic = CheckTrailerMagic(tail, read.end.length);
     read.signature = ReadSignatureField(tail, read.signatureHex);
     if (read.signature == QXC_OK)
-        FUZZ_CHECK(Inside(read.signatureHex, tail));
+        FUZZ_CHECK(LiesInside(read.signatureHex, tail));
     read.value = ReadValueField(tail, read.valueField);
     return read;
 }
