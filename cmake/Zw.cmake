@@ -68,3 +68,24 @@ function(zw_foreign_locale_test name)
     set_tests_properties(zw_locale_restore PROPERTIES FIXTURES_CLEANUP zw_foreign_locale)
   endif()
 endfunction()
+
+# zw_cp932_test(NAME EXECUTABLE ARGS...): a test that runs EXECUTABLE with
+# ARGS in a Japanese locale, whose ANSI code page is 932. Wine takes the code
+# page from the locale and needs the locale from the C library to name files
+# in it, so the build makes it in the build tree and the test finds it
+# through LOCPATH.
+function(zw_cp932_test name executable)
+  set(locales ${CMAKE_BINARY_DIR}/locale)
+  if(NOT TARGET zw_test_locale)
+    add_custom_command(OUTPUT ${locales}/ja_JP.UTF-8/LC_CTYPE
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${locales}
+      COMMAND sh -c "localedef -c -i ja_JP -f UTF-8 '${locales}/ja_JP.UTF-8' || test -f '${locales}/ja_JP.UTF-8/LC_CTYPE'"
+      COMMENT "Making the locale ja_JP.UTF-8 for the code page 932 tests"
+      VERBATIM)
+    add_custom_target(zw_test_locale DEPENDS ${locales}/ja_JP.UTF-8/LC_CTYPE)
+  endif()
+  add_dependencies(${executable} zw_test_locale)
+  add_test(NAME ${name} COMMAND ${executable} ${ARGN} WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "LOCPATH=${locales};LC_ALL=ja_JP.UTF-8")
+  zw_foreign_locale_test(${name})
+endfunction()

@@ -1,12 +1,8 @@
-// Toolbox handles and the assertion box.
+// Toolbox handles: a heap record holding a block and its size.
 #include "toolbox.h"
 
 #include "heap.h"
 
-#include <windows.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace toolbox {
@@ -60,18 +56,6 @@ int32_t SetHandleSize(ToolboxHandle* h, uint32_t newSize)
     h->block = block;
     h->size = newSize;
     return 1;
-}
-
-void ToolboxAssert(intptr_t condition, const char* file, int line, const char* message)
-{
-    if (condition)
-        return;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "Assert!\n\n%s\n\nThe error was detected on line %d of file '%s'.\n\nProgram aborting.",
-                  message ? message : "Programming error detected.", line, file ? file : "");
-    MessageBoxA(nullptr, text, "Assert", MB_OK);
-    std::abort();
 }
 
 } // namespace toolbox

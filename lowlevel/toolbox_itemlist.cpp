@@ -64,6 +64,38 @@ int32_t CheckedRange(ItemList list, int32_t position, int32_t n)
     return first;
 }
 
+// True when p points into the list's block.
+bool InBlock(ItemList list, const void* p)
+{
+    auto at = reinterpret_cast<uintptr_t>(p);
+    auto block = reinterpret_cast<uintptr_t>(list->block);
+    return list->block && at >= block && at - block < list->size;
+}
+
+// A heap copy of items that the caller took from the list itself, so that
+// they survive the block's growth and the shifting of the items.
+class ItemsCopy {
+public:
+    ItemsCopy() = default;
+    ItemsCopy(const ItemsCopy&) = delete;
+    ItemsCopy& operator=(const ItemsCopy&) = delete;
+    ~ItemsCopy() { heap::Free(copy_); }
+    // items themselves, or a copy when they lie in the list's block; null
+    // when the copy cannot be made.
+    const void* Of(ItemList list, const void* items, size_t bytes)
+    {
+        if (!items || !InBlock(list, items))
+            return items;
+        copy_ = heap::Allocate(bytes);
+        if (copy_)
+            std::memcpy(copy_, items, bytes);
+        return copy_;
+    }
+
+private:
+    void* copy_ = nullptr;
+};
+
 } // namespace
 
 ItemList ItemListNew(int32_t itemSize)
@@ -166,6 +198,11 @@ int32_t ItemListInsertN(ItemList list, const void* items, int32_t position, int3
 {
     if (!list || n < 1 || position < -1 || int64_t(position) > int64_t(Header(list).count) + 1)
         return 0;
+    ItemsCopy copy;
+    const void* source = copy.Of(list, items, Bytes(list, n));
+    if (items && !source)
+        return 0;
+    items = source;
     if (int64_t(position) == int64_t(Header(list).count) + 1)
         position = 0;
     if (int64_t(Header(list).count) + n > Header(list).capacity && !ItemListGrow(list, -n))

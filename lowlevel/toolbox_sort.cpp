@@ -95,6 +95,18 @@ inline void SwapItems(void* a, void* b, int32_t size)
 }
 
 // ---- Heap sort over 1-based heap positions.
+
+// The child of k that a sift-down over n items follows: the right one when
+// the left compares below it, else the left; 0 when k has no child.
+template <typename Below>
+int32_t ChildToFollow(int32_t k, int32_t n, Below leftBelowRight)
+{
+    int32_t left = 2 * k, right = 2 * k + 1;
+    if (left > n)
+        return 0;
+    return right <= n && leftBelowRight(left, right) ? right : left;
+}
+
 template <typename OrderT>
 struct Heap {
     char* base;
@@ -113,19 +125,48 @@ struct Heap {
 
     void SiftDown(int32_t n) const
     {
-        int32_t k = 1;
-        for (;;) {
-            int32_t left = 2 * k, right = 2 * k + 1;
-            if (left > n)
-                return;
-            int32_t child = left;
-            if (right <= n && order(At(left), At(right)) < 0)
-                child = right;
-            if (order(At(k), At(child)) >= 0)
-                return;
+        auto below = [this](int32_t a, int32_t b) { return order(At(a), At(b)) < 0; };
+        for (int32_t k = 1, child; (child = ChildToFollow(k, n, below)) != 0 && below(k, child); k = child)
             Swap(k, child);
-            k = child;
+    }
+};
+
+// ---- The same heap sort over plain values compared inline: the moving item
+// is held aside while the items on its way move by one place, instead of
+// being exchanged at every level; the comparisons are the same.
+template <typename T, typename OrderT>
+struct ValueHeap {
+    char* base;
+    OrderT order;
+    T Load(int32_t k) const
+    {
+        T v;
+        std::memcpy(&v, base + size_t(k - 1) * sizeof(T), sizeof v);
+        return v;
+    }
+    void Store(int32_t k, T v) const { std::memcpy(base + size_t(k - 1) * sizeof(T), &v, sizeof v); }
+    int32_t Compare(T a, T b) const { return order(&a, &b); }
+
+    void SiftUp(int32_t k) const
+    {
+        T v = Load(k);
+        for (; k / 2 > 0; k /= 2) {
+            T parent = Load(k / 2);
+            if (Compare(v, parent) <= 0)
+                break;
+            Store(k, parent);
         }
+        Store(k, v);
+    }
+
+    // Item 1 is v; sifts it down over the first n items.
+    void SiftDown(T v, int32_t n) const
+    {
+        auto below = [this](int32_t a, int32_t b) { return Compare(Load(a), Load(b)) < 0; };
+        int32_t k = 1;
+        for (int32_t child; (child = ChildToFollow(k, n, below)) != 0 && Compare(v, Load(child)) < 0; k = child)
+            Store(k, Load(child));
+        Store(k, v);
     }
 };
 
@@ -306,6 +347,19 @@ void HeapSort(char* base, int32_t count, int32_t itemSize, OrderT order)
     }
 }
 
+template <typename T, typename OrderT>
+void ValueHeapSort(char* base, int32_t count, OrderT order)
+{
+    ValueHeap<T, OrderT> heap{base, order};
+    for (int32_t k = 2; k <= count; ++k)
+        heap.SiftUp(k);
+    for (int32_t n = count; n >= 2; --n) {
+        T last = heap.Load(n);
+        heap.Store(n, heap.Load(1));
+        heap.SiftDown(last, n - 1);
+    }
+}
+
 template <typename OrderT, typename SwapT>
 void QuickSortWith(char* base, int32_t count, int32_t itemSize, OrderT order, SwapT swap)
 {
@@ -318,7 +372,7 @@ void ArrayHeapSort(void* base, int32_t count, int32_t itemSize, CompareFn compar
 {
     char* items = static_cast<char*>(base);
     if (compare == CompareInts && itemSize == 4)
-        HeapSort(items, count, itemSize, FixedOrder<CompareInts>{});
+        ValueHeapSort<int32_t>(items, count, FixedOrder<CompareInts>{});
     else
         HeapSort(items, count, itemSize, Order{compare, itemSize});
 }

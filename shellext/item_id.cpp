@@ -5,16 +5,6 @@
 namespace zwshell {
 namespace {
 
-constexpr size_t kHeader = 16; // cb, reserved, size, date, time, flags
-
-template <typename T>
-T Read(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 void* ShellAlloc(size_t size)
 {
     IMalloc* malloc = nullptr;
@@ -43,7 +33,7 @@ LPITEMIDLIST MakeItemId(const wchar_t* name, uint32_t size, uint16_t date, uint1
     std::memcpy(p + 8, &date, 2);
     std::memcpy(p + 10, &time, 2);
     std::memcpy(p + 12, &low, 4);
-    std::memcpy(p + kHeader, name, 2 * n);
+    std::memcpy(p + kItemNameOffset, name, 2 * n);
     return reinterpret_cast<LPITEMIDLIST>(p);
 }
 
@@ -53,7 +43,7 @@ UINT IdListSize(LPCITEMIDLIST list)
         return 0;
     UINT size = 0;
     auto p = reinterpret_cast<const uint8_t*>(list);
-    for (uint16_t cb; (cb = Read<uint16_t>(p + size)) != 0;)
+    for (uint16_t cb; (cb = ItemIdCb(p + size)) != 0;)
         size += cb;
     return size + 2;
 }
@@ -75,35 +65,17 @@ void IdListFree(LPITEMIDLIST list)
         CoTaskMemFree(list);
 }
 
-bool ParseItemIdBytes(const uint8_t* bytes, size_t available, ItemFields& out)
-{
-    if (!bytes || available < 20)
-        return false;
-    uint16_t cb = Read<uint16_t>(bytes);
-    if (cb < 20 || cb % 2 != 0 || cb > 20 + 2 * kMaxItemName || cb > available)
-        return false;
-    size_t n = (cb - 20u) / 2;
-    const uint8_t* name = bytes + kHeader;
-    if (Read<uint16_t>(name + 2 * n) != 0)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (Read<uint16_t>(name + 2 * i) == 0)
-            return false;
-    out.size = Read<uint32_t>(bytes + 4);
-    out.date = Read<uint16_t>(bytes + 8);
-    out.time = Read<uint16_t>(bytes + 10);
-    out.flags = Read<uint32_t>(bytes + 12);
-    out.name = reinterpret_cast<const wchar_t*>(name);
-    return true;
-}
-
 bool ReadItemId(LPCITEMIDLIST list, ItemFields& out)
 {
     if (!list)
         return false;
     auto bytes = reinterpret_cast<const uint8_t*>(list);
-    uint16_t cb = Read<uint16_t>(bytes);
-    return ParseItemIdBytes(bytes, cb, out);
+    ItemIdBytes item;
+    if (!ParseItemIdBytes(bytes, ItemIdCb(bytes), item))
+        return false;
+    static_assert(sizeof(wchar_t) == 2);
+    out = {item.size, item.date, item.time, item.flags, reinterpret_cast<const wchar_t*>(bytes + kItemNameOffset)};
+    return true;
 }
 
 bool ItemIdSet::Ensure()

@@ -7,11 +7,10 @@
 
 #include <cstdint>
 
+#include "item_id_bytes.h"
 #include "ptr_array.h"
 
 namespace zwshell {
-
-constexpr int kMaxItemName = 260;
 
 // The fields of one item identifier.
 struct ItemFields {
@@ -32,8 +31,6 @@ void IdListFree(LPITEMIDLIST list);
 
 // Checks an item that came from outside (size, name terminator) and reads it.
 bool ReadItemId(LPCITEMIDLIST list, ItemFields& out);
-// Plain form of the same check over bytes: cb and the name must fit in available.
-bool ParseItemIdBytes(const uint8_t* bytes, size_t available, ItemFields& out);
 
 class ItemIdSet {
 public:

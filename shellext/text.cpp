@@ -51,31 +51,11 @@ int ToWideText(const char* text, wchar_t* buffer)
     return n - 1;
 }
 
-void PathExtension(const char* path, char* out)
-{
-    const char* dot = strrchr(path, '.');
-    if (!dot || dot == path) {
-        out[0] = '\0';
-        return;
-    }
-    strcpy(out, dot);
-}
-
 void PathExtensionW(const wchar_t* path, char* out)
 {
     char ansi[kTextUnits + 1];
     ToAnsiText(path, ansi);
     PathExtension(ansi, out);
-}
-
-bool IsSafeEntryName(const char* name)
-{
-    if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-        return false;
-    for (const char* p = name; *p; ++p)
-        if (static_cast<unsigned char>(*p) < 0x20 || strchr("\\/:*?\"<>|", *p))
-            return false;
-    return true;
 }
 
 bool IsSafeEntryNameW(const wchar_t* name)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "entry_name.h"
+
 namespace zwshell {
 
 constexpr int kTextUnits = 260;
@@ -17,13 +19,8 @@ int ToWideText(const char* text, wchar_t* buffer);
 // when the whole text fits and converts back to itself; the length, or -1.
 int ToAnsiTextExact(const wchar_t* text, char* buffer);
 
-// The text from the last "." on, or "" when there is none or it is the first character.
-void PathExtension(const char* path, char* out);
+// PathExtension and IsSafeEntryName of UTF-16 text, by way of the ANSI code page.
 void PathExtensionW(const wchar_t* path, char* out);
-
-// A name that may become a file name: not empty, not "." or "..", no path
-// separators, reserved or control characters.
-bool IsSafeEntryName(const char* name);
 bool IsSafeEntryNameW(const wchar_t* name);
 
 // "" for date 0, else the user's short date and time without seconds.

@@ -10,6 +10,7 @@ packages=(
   googletest
   wine wine32 xvfb xauth
   clang lld
+  libclang-rt-14-dev   # libFuzzer and the sanitizers' run-time for the native fuzz targets
   locales   # locale sources: tests build a Japanese locale for code page 932
   llvm python3-cryptography
 )

@@ -3,14 +3,15 @@
 #include "heap.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
 struct State {
     std::mutex lock;
-    std::set<void*> live;
+    std::map<void*, size_t> live; // block and size
     int failAt = 0;
     int calls = 0;
 };
@@ -32,11 +33,23 @@ bool Admit()
     return true;
 }
 
-void* Track(void* block)
+void* Track(void* block, size_t size)
 {
     if (block)
-        S().live.insert(block);
+        S().live[block] = size;
     return block;
+}
+
+// Frees a block after filling it, so that a later read through a stale
+// pointer finds no trace of the contents.
+void Release(void* block)
+{
+    auto found = S().live.find(block);
+    if (found != S().live.end()) {
+        std::memset(block, 0xDD, found->second);
+        S().live.erase(found);
+    }
+    std::free(block);
 }
 
 } // namespace
@@ -46,33 +59,37 @@ namespace heap {
 void* Allocate(size_t size)
 {
     std::lock_guard guard(S().lock);
-    return Admit() ? Track(std::malloc(size)) : nullptr;
+    return Admit() ? Track(std::malloc(size), size) : nullptr;
 }
 
 void* AllocateZeroed(size_t size)
 {
     std::lock_guard guard(S().lock);
-    return Admit() ? Track(std::calloc(1, size)) : nullptr;
+    return Admit() ? Track(std::calloc(1, size), size) : nullptr;
 }
 
+// Every resize moves the block, as the heap may.
 void* Resize(void* block, size_t size)
 {
     std::lock_guard guard(S().lock);
     if (!Admit())
         return nullptr;
-    void* moved = std::realloc(block, size);
-    if (moved) {
-        S().live.erase(block);
-        Track(moved);
+    void* moved = std::malloc(size ? size : 1);
+    if (!moved)
+        return nullptr;
+    if (block) {
+        auto found = S().live.find(block);
+        size_t old = found != S().live.end() ? found->second : 0;
+        std::memcpy(moved, block, old < size ? old : size);
+        Release(block);
     }
-    return moved;
+    return Track(moved, size);
 }
 
 void Free(void* block)
 {
     std::lock_guard guard(S().lock);
-    S().live.erase(block);
-    std::free(block);
+    Release(block);
 }
 
 } // namespace heap

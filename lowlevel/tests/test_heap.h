@@ -1,5 +1,6 @@
-// A heap for tests of the toolbox and the core: counts live blocks and
-// refuses a chosen allocation.
+// A heap for tests of the toolbox and the core: counts live blocks, refuses
+// a chosen allocation, and moves every block that it resizes, filling the
+// old one before it is freed.
 #pragma once
 
 namespace testheap {

@@ -389,6 +389,39 @@ TEST(ToolboxItemLists, NonPositiveGrowthStillMakesRoomForTheInsert)
     EXPECT_GE(l.Capacity(), 8);
 }
 
+TEST(ToolboxItemLists, InsertingItemsOfTheListItselfInsertsTheirValues)
+{
+    testheap::Scope heapScope;
+    struct Case {
+        Items start;
+        int32_t from, n, position;
+        Items after;
+    } cases[] = {
+        // A full list (capacity 5): the block grows and moves away from the items.
+        {{1, 2, 3, 4, 5}, 1, 1, 0, {1, 2, 3, 4, 5, 1}},
+        {{1, 2, 3, 4, 5}, 4, 2, 1, {4, 5, 1, 2, 3, 4, 5}},
+        // Room left: the items shift from under the source.
+        {{1, 2, 3}, 2, 1, 1, {2, 1, 2, 3}},
+        {{1, 2, 3}, 2, 2, 1, {2, 3, 1, 2, 3}},
+        {{1, 2, 3}, 3, 1, -1, {3, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        IntList l(c.start);
+        ASSERT_EQ(l.Capacity(), 5);
+        EXPECT_EQ(ItemListInsertN(l.list, ItemListItemPtr(l.list, c.from), c.position, c.n), 1);
+        EXPECT_EQ(l.Items(), c.after) << "from " << c.from << " n " << c.n << " at " << c.position;
+    }
+
+    IntList sorted({10, 20, 30, 40, 50});
+    ASSERT_EQ(ItemListInsertSorted(sorted.list, ItemListItemPtr(sorted.list, 2), CompareInts), 1);
+    EXPECT_EQ(sorted.Items(), (Items{10, 20, 20, 30, 40, 50}));
+
+    IntList refused({1, 2, 3});
+    testheap::FailNth(1); // the copy of the item
+    EXPECT_EQ(ItemListInsert(refused.list, ItemListItemPtr(refused.list, 2), 1), 0);
+    EXPECT_EQ(refused.Items(), (Items{1, 2, 3}));
+}
+
 TEST(ToolboxItemLists, NullListDoesNothing)
 {
     int32_t v = 1;

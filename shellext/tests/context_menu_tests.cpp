@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <thread>
 
 using namespace shelltest;
 
@@ -172,6 +174,35 @@ TEST_F(ContextMenuTest, TopLevelTogglesOnlyViEntries)
 }
 
 // Carries out one command of the case file: library, command, selected names.
+// The archive lock keeps walks apart: while a deleting walk asks for its
+// confirmation, a listing of the same library on another thread waits, and
+// then sees the library as the deletion left it.
+TEST_F(ContextMenuTest, ListingWaitsForADeletingWalkToEnd)
+{
+    ComPtr<IShellFolder> folder;
+    ASSERT_TRUE(shell_.OpenFolder(library_, folder));
+    Menu m;
+    ASSERT_TRUE(m.Make(shell_, library_, {L"a.vi"}));
+    std::thread deleting([&] { EXPECT_EQ(m.Invoke(71), S_OK); });
+    HWND box = zwtest::WaitForMessageBox(GetCurrentProcessId(), "Confirm Delete");
+    if (!box) {
+        deleting.join();
+        FAIL() << "no confirmation box";
+    }
+    std::vector<std::wstring> names;
+    HANDLE listed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread listing([&] {
+        names = ItemNames(folder.p);
+        SetEvent(listed);
+    });
+    EXPECT_EQ(WaitForSingleObject(listed, 500), DWORD(WAIT_TIMEOUT)) << "listed while the deletion was under way";
+    zwtest::PressButton(box, IDYES);
+    deleting.join();
+    listing.join();
+    CloseHandle(listed);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"top.vi", L"b.vit", L"c.ctl", L"d.rtm"}));
+}
+
 ZW_SCENARIO(InvokeFromCaseFile)
 {
     std::istringstream in(ReadText(CaseFile()));
@@ -279,16 +310,16 @@ protected:
     }
     void TearDown() override { RegDeleteTreeA(HKEY_CLASSES_ROOT, "ZorwellInstrument"); }
     static std::string Recorded() { return zwtest::ExeDir() + "\\record_args.txt"; }
-    // The recorded command line once the program has run.
-    std::string WaitForRecord()
+    // The whole record once a launch has written a line that holds text.
+    std::string WaitForRecordOf(const std::string& text)
     {
         for (int i = 0; i < 400; ++i) {
-            std::string text = ReadText(Recorded());
-            if (!text.empty())
-                return text;
+            std::string record = ReadText(Recorded());
+            if (record.find(text) != std::string::npos)
+                return record;
             Sleep(50);
         }
-        return "";
+        return ReadText(Recorded());
     }
     ShellExtension shell_;
     TempFolder temp_{"open"};
@@ -308,7 +339,7 @@ TEST_F(OpenCommand, OpenAndNewStartTheRegisteredProgram)
         Menu m;
         ASSERT_TRUE(m.Make(shell_, library_, {c.entry}));
         EXPECT_EQ(m.Invoke(c.command), S_OK);
-        std::string line = WaitForRecord();
+        std::string line = WaitForRecordOf(c.parameters);
         EXPECT_NE(line.find(c.parameters), std::string::npos) << line;
         EXPECT_EQ(line.find("%1"), std::string::npos) << line;
     }
@@ -324,12 +355,15 @@ TEST_F(OpenCommand, RunTimeMenusAndUnsafeNamesAreNotOpened)
         ASSERT_TRUE(m.Make(shell_, library_, {name}));
         EXPECT_EQ(m.Invoke(1), S_OK);
     }
-    // A second, openable entry shows that the program does run when asked.
+    // An openable entry shows that the program does run when asked; once
+    // its launch is recorded, the record holds that launch alone.
     Menu other;
     ASSERT_TRUE(other.Make(shell_, library_, {L"a.vi"}));
     EXPECT_EQ(other.Invoke(1), S_OK);
-    std::string line = WaitForRecord();
-    EXPECT_EQ(line.find("d.rtm"), std::string::npos) << line;
-    EXPECT_EQ(line.find("up.vi"), std::string::npos) << line;
-    EXPECT_NE(line.find("a.vi"), std::string::npos) << line;
+    const std::string opened = "\"" + library_ + "\\a.vi\"";
+    std::string record = WaitForRecordOf(opened);
+    EXPECT_NE(record.find(opened), std::string::npos) << record;
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1) << record;
+    EXPECT_EQ(record.find("d.rtm"), std::string::npos) << record;
+    EXPECT_EQ(record.find("up.vi"), std::string::npos) << record;
 }

@@ -115,11 +115,17 @@ TEST_F(LibraryFolderTest, NextHandsOutSeveralItemsPerCall)
 TEST_F(LibraryFolderTest, ComparesByKey)
 {
     Open({{"a.vi", std::string(10, 'a')}, {"b.vi", std::string(5, 'b')}, {"c.vi", std::string(5, 'c'), 0x10},
-          {"d.ctl", "", 0, EngineSeconds(2001, 1, 1, 0, 0, 0)}, {"e.ctl", "", 0, EngineSeconds(2003, 1, 1, 0, 0, 0)}});
+          {"d.ctl", "", 0, EngineSeconds(2001, 1, 1, 0, 0, 0)}, {"e.ctl", "", 0, EngineSeconds(2003, 1, 1, 0, 0, 0)},
+          {"B.VI", std::string(5, 'B')}});
     struct Case { LPARAM key; const wchar_t *a, *b; int sign; } cases[] = {
         {1, L"a.vi", L"b.vi", 1},   // sizes
         {1, L"b.vi", L"c.vi", -1},  // equal sizes: names decide
-        {0, L"B.VI", L"a.vi", 0},   // placeholder replaced below
+        {0, L"B.VI", L"a.vi", 1},   // names without case: b after a, though 'B' is below 'a'
+        {0, L"b.vi", L"B.VI", 0},   // the same name in another case
+        {1, L"b.vi", L"B.VI", 0},   // equal sizes, names equal without case
+        {2, L"a.vi", L"d.ctl", 1},  // type names decide, not the names
+        {2, L"d.ctl", L"a.vi", -1},
+        {2, L"a.vi", L"b.vi", -1},  // the same type: names decide
         {6, L"a.vi", L"c.vi", 1},   // top-level items first (descending)
         {4, L"c.vi", L"a.vi", -1},
         {3, L"d.ctl", L"e.ctl", -1},
@@ -127,10 +133,9 @@ TEST_F(LibraryFolderTest, ComparesByKey)
         {0, L"b.vi", L"a.vi", 1},
     };
     for (auto& c : cases) {
-        if (c.key == 0 && std::wstring(c.a) == L"B.VI")
-            continue;
         int result = Compare(c.key, c.a, c.b);
-        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.key << " " << shelltest::Narrow(c.a);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign)
+            << c.key << " " << shelltest::Narrow(c.a) << " " << shelltest::Narrow(c.b);
     }
 }
 

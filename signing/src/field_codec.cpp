@@ -88,7 +88,8 @@ bool FieldReader::Count(int32_t& count)
 
 bool FieldReader::Content(int32_t count, Bytes& content)
 {
-    if (count < 0 || Remaining() < static_cast<size_t>(count))
+    // A reader started beyond the bytes has no content to give, not even an empty one.
+    if (count < 0 || pos_ > bytes_.size() || Remaining() < static_cast<size_t>(count))
         return false;
     content = bytes_.subspan(pos_, static_cast<size_t>(count));
     pos_ += static_cast<size_t>(count);

@@ -221,8 +221,7 @@ TEST(Icu, ConverterThatCannotOpen) { EXPECT_EQ(zwtest::RunScenario("IcuConverter
 // Run by the test zwstorage_icu_cp932_tests in a Japanese system locale.
 TEST(IcuCodePage932, DefaultConverterSubstitutesBothWays)
 {
-    if (GetACP() != 932)
-        GTEST_SKIP() << "needs the system code page 932";
+    ASSERT_EQ(GetACP(), 932u) << "run with the locale ja_JP.UTF-8";
     ScopedRegistryValue dir(kIcuKey, "icuDir", BinPath("icu"));
     EXPECT_EQ(ToWide("abc\x82\xA0"), L"abc\u3042");
     EXPECT_EQ(ToNarrow(L"abc\u3042"), "abc\x82\xA0");
