@@ -122,10 +122,13 @@ ZW_SCENARIO(ServantReadCompletedLater)
     ZW_REQUIRE(servantRead(&count, &mode, &started) == 0 && started.Is(0, 3400, ""));
     ZW_REQUIRE(driver.ServantPending() == 8);
 
-    // A second read while the first is pending is refused and changes nothing.
-    Cluster second;
+    // A second read while the first is pending is refused and changes
+    // nothing, also one that asks for no bytes.
+    Cluster second, empty;
     ZW_REQUIRE(servantRead(&count, &mode, &second) == -2 && second.Is(1, -3402, "WSSrd"));
-    ZW_REQUIRE(driver.ServantPending() == 8);
+    int32_t none = 0;
+    ZW_REQUIRE(servantRead(&none, &mode, &empty) == -2 && empty.Is(1, -3402, "WSSrd"));
+    ZW_REQUIRE(driver.ServantPending() == 8 && driver.CallCount("WSSrd") == 1);
 
     // The commander's bytes arrive; the completion fires the occurrence from
     // the driver's thread, and the poll hands the bytes over.
@@ -171,6 +174,57 @@ ZW_SCENARIO(ServantReadCompletedLater)
     return 0;
 }
 
+// A completed servant read whose data the program's string cannot take
+// (the engine cannot resize it) is not lost: the poll reports a failure and
+// leaves the string as it was, and a later poll collects the data.
+ZW_SCENARIO(ServantReadKeptWhenTheStringHasNoRoom)
+{
+    Library lib;
+    ZW_REQUIRE(lib.Load());
+    ZW_REQUIRE(lib.Touch() == 0);
+    DriverDouble driver = Driver();
+    EngineDouble engine = Engine();
+    auto servantRead = lib.Export<ServantReadFn>("fWSSrd");
+    Cluster enabled;
+    ZW_REQUIRE(lib.Export<ClusterOnlyFn>("fWSSenable")(&enabled) == 0);
+
+    uint8_t out[16];
+    std::memset(out, 0xEE, 6);
+    HostStringHandle data = NewString("stale");
+    std::memcpy(out + 6, &data, sizeof data);
+    ZW_REQUIRE(lib.Poll(83, 0, kServantReadDone, out) == -1);
+    int32_t count = 8;
+    int16_t mode = 0;
+    Cluster started;
+    ZW_REQUIRE(servantRead(&count, &mode, &started) == 0);
+    ZW_REQUIRE(driver.ServantDeliver("abc") == 3);
+    ZW_REQUIRE(engine.WaitOccur(83, 1, 5000));
+
+    engine.FailCall("DSSetHandleSize", 1);
+    Cluster noRoom;
+    ZW_REQUIRE(lib.Poll(84, 0, kServantReadDone, out, 4, "Servant read", &noRoom) == -1);
+    ZW_REQUIRE(noRoom.Is(1, -3401, "Servant read"));
+    ZW_REQUIRE(Text(data) == "stale" && BlockSize(data) == 9);
+    ZW_REQUIRE(out[0] == 0xEE && out[5] == 0xEE);
+
+    // The read is still pending, and its completion still queued.
+    Cluster second;
+    ZW_REQUIRE(servantRead(&count, &mode, &second) == -2);
+    Cluster polled;
+    ZW_REQUIRE(lib.Poll(84, 0, kServantReadDone, out, 4, "Servant read", &polled) == 0);
+    ZW_REQUIRE(polled.Is(0, 3400, ""));
+    uint32_t received;
+    std::memcpy(&received, out + 2, 4);
+    ZW_REQUIRE(out[0] == 0 && out[1] == 0 && received == 3);
+    ZW_REQUIRE(Text(data) == "abc" && BlockSize(data) == 7);
+    ZW_REQUIRE(lib.Poll(85, 0, kServantReadDone, out) == -1);
+
+    Cluster next;
+    ZW_REQUIRE(servantRead(&count, &mode, &next) == 0);
+    DSDisposeHandle(reinterpret_cast<HostHandle>(data));
+    return 0;
+}
+
 // A servant read whose buffer the heap cannot give, or that asks for no bytes,
 // reaches no driver; the release of the driver side frees a pending one.
 ZW_SCENARIO(ServantReadRefusalsAndRelease)
@@ -203,4 +257,4 @@ ZW_SCENARIO(ServantReadRefusalsAndRelease)
 }
 
 VXI_SCENARIO_TESTS(WordSerial, "CommanderExchangesWithADevice", "ServantReadCompletedLater",
-                   "ServantReadRefusalsAndRelease");
+                   "ServantReadKeptWhenTheStringHasNoRoom", "ServantReadRefusalsAndRelease");
