@@ -798,25 +798,54 @@ ZW_SCENARIO(ArrayWrappersCallTheirEntries)
         ZW_REQUIRE(calls.size() == 1 && IsCall(calls[0], "VXImemCopy", {0x00ABC000, W(ArrayData(s32)), 3, 1}));
         ZW_REQUIRE(ArrayCount(s32) == 3 && ArrayCount(d32) == 1);
     }
-    // Refused: another direction, another width, a short source, a negative count.
+    // Refused: another direction, another width, a short source, a negative
+    // count, a destination the engine cannot resize.
     {
         HostHandle s = arrays.Add({1, 2}, 1), d = arrays.Add({9}, 1);
-        struct Refusal { int16_t width, direction; int32_t n; };
-        for (Refusal r : {Refusal{1, 2, 1}, Refusal{3, 0, 1}, Refusal{1, 1, 3}, Refusal{1, 0, -2}}) {
+        struct Refusal { int16_t width, direction; int32_t n; bool failResize; };
+        for (Refusal r : {Refusal{1, 2, 1, false}, Refusal{3, 0, 1, false}, Refusal{1, 1, 3, false},
+                          Refusal{1, 0, -2, false}, Refusal{1, 0, 4, true}}) {
             int32_t memory = 0x1000;
             size_t from = driver.CallLog().size();
+            if (r.failResize)
+                engine.FailCall("DSSetHandleSize", 1);
             Cluster cluster;
             ZW_REQUIRE(copy(&r.width, &r.direction, &memory, s, s, s, &r.n, d, d, &cluster, d) == -1);
             ZW_REQUIRE(cluster.Is(1, -3801, "VXImemCopy"));
-            ZW_REQUIRE(CallsSince(driver, from).empty() && ArrayCount(d) == 1);
+            ZW_REQUIRE(CallsSince(driver, from).empty() && ArrayCount(d) == 1 && ArrayValues(d, 1)[0] == 9);
         }
     }
     return 0;
 }
 
+// A wrapper runs the ensure step first, also with an incoming error: as a
+// program's first call it opens the driver side and takes the program's
+// reference, which the engine's cleanup gives back.
+ZW_SCENARIO(AnyWrapperTakesTheProgramsReference)
+{
+    Library lib;
+    ZW_REQUIRE(lib.Load());
+    EngineDouble engine = Engine();
+    using MapFn = int16_t (*)(const int16_t*, const int16_t*, const int16_t*, ErrorCluster*);
+    int16_t a = 1, b = 2, c = 3;
+    Cluster clear;
+    ZW_REQUIRE(lib.Export<MapFn>("fMapTTLtrig")(&a, &b, &c, &clear) == 0 && clear.Is(0, 4300, ""));
+    DriverDouble driver = Driver();
+    ZW_REQUIRE(driver.IsOpen() && driver.CallCount("d_InitVXIlibrary") == 1 && driver.CallCount("MapTTLtrig") == 1);
+    ZW_REQUIRE(engine.EndProgram() == 2 && !driver.IsOpen());
+
+    using ClusterOnlyFn = int16_t (*)(ErrorCluster*);
+    Cluster failed(1, -3305, "earlier");
+    ZW_REQUIRE(lib.Export<ClusterOnlyFn>("fEnableSoftReset")(&failed) == 0 && failed.Is(1, -3305, "earlier"));
+    ZW_REQUIRE(driver.IsOpen() && driver.CallCount("d_InitVXIlibrary") == 2);
+    ZW_REQUIRE(driver.CallCount("EnableSoftReset") == 0);
+    ZW_REQUIRE(engine.EndProgram() == 2 && !driver.IsOpen());
+    return 0;
+}
+
 VXI_SCENARIO_TESTS(Wrappers, "EveryWrapperCallsItsEntryWithItsWords", "IncomingErrorStopsEveryWrapper",
                    "IrregularWrappersCallTheirEntries", "ArrayWrappersCallTheirEntries",
-                   "PeekAndPokeWithoutDriverGlobals");
+                   "PeekAndPokeWithoutDriverGlobals", "AnyWrapperTakesTheProgramsReference");
 
 TEST(Wrappers, NoDriverStopsEveryWrapper)
 {
