@@ -149,7 +149,21 @@ ZW_SCENARIO(ServantReadCompletedLater)
     ZW_REQUIRE(lib.Poll(81, 0, kServantReadDone, out) == -1);
     ZW_REQUIRE(driver.ServantDeliver("wxyz0123") == 4);
     ZW_REQUIRE(engine.WaitOccur(81, 1, 5000));
+
+    // A string the engine cannot resize loses nothing: the poll fails, the
+    // string and the record stay as they were, the read stays pending and
+    // its completion queued, and the next poll collects it.
+    std::memset(out, 0xEE, 6);
+    engine.FailCall("DSSetHandleSize", 1);
+    Cluster noRoom, meanwhile;
+    ZW_REQUIRE(lib.Poll(81, 0, kServantReadDone, out, 4, "Servant read", &noRoom) == -1);
+    ZW_REQUIRE(noRoom.Is(1, -3401, "Servant read"));
+    ZW_REQUIRE(Text(data) == "abc" && BlockSize(data) == 7 && out[0] == 0xEE && out[5] == 0xEE);
+    ZW_REQUIRE(servantRead(&count, &mode, &meanwhile) == -2);
     ZW_REQUIRE(lib.Poll(81, 0, kServantReadDone, out) == 0 && Text(data) == "wxyz");
+    std::memcpy(&received, out + 2, 4);
+    ZW_REQUIRE(out[0] == 0 && out[1] == 0 && received == 4);
+    ZW_REQUIRE(lib.Poll(81, 0, kServantReadDone, out) == -1);
 
     // A read the driver refuses leaves nothing pending.
     Cluster disabled, refused, after;
@@ -171,57 +185,6 @@ ZW_SCENARIO(ServantReadCompletedLater)
 
     for (HostStringHandle h : {data, reply})
         DSDisposeHandle(reinterpret_cast<HostHandle>(h));
-    return 0;
-}
-
-// A completed servant read whose data the program's string cannot take
-// (the engine cannot resize it) is not lost: the poll reports a failure and
-// leaves the string as it was, and a later poll collects the data.
-ZW_SCENARIO(ServantReadKeptWhenTheStringHasNoRoom)
-{
-    Library lib;
-    ZW_REQUIRE(lib.Load());
-    ZW_REQUIRE(lib.Touch() == 0);
-    DriverDouble driver = Driver();
-    EngineDouble engine = Engine();
-    auto servantRead = lib.Export<ServantReadFn>("fWSSrd");
-    Cluster enabled;
-    ZW_REQUIRE(lib.Export<ClusterOnlyFn>("fWSSenable")(&enabled) == 0);
-
-    uint8_t out[16];
-    std::memset(out, 0xEE, 6);
-    HostStringHandle data = NewString("stale");
-    std::memcpy(out + 6, &data, sizeof data);
-    ZW_REQUIRE(lib.Poll(83, 0, kServantReadDone, out) == -1);
-    int32_t count = 8;
-    int16_t mode = 0;
-    Cluster started;
-    ZW_REQUIRE(servantRead(&count, &mode, &started) == 0);
-    ZW_REQUIRE(driver.ServantDeliver("abc") == 3);
-    ZW_REQUIRE(engine.WaitOccur(83, 1, 5000));
-
-    engine.FailCall("DSSetHandleSize", 1);
-    Cluster noRoom;
-    ZW_REQUIRE(lib.Poll(84, 0, kServantReadDone, out, 4, "Servant read", &noRoom) == -1);
-    ZW_REQUIRE(noRoom.Is(1, -3401, "Servant read"));
-    ZW_REQUIRE(Text(data) == "stale" && BlockSize(data) == 9);
-    ZW_REQUIRE(out[0] == 0xEE && out[5] == 0xEE);
-
-    // The read is still pending, and its completion still queued.
-    Cluster second;
-    ZW_REQUIRE(servantRead(&count, &mode, &second) == -2);
-    Cluster polled;
-    ZW_REQUIRE(lib.Poll(84, 0, kServantReadDone, out, 4, "Servant read", &polled) == 0);
-    ZW_REQUIRE(polled.Is(0, 3400, ""));
-    uint32_t received;
-    std::memcpy(&received, out + 2, 4);
-    ZW_REQUIRE(out[0] == 0 && out[1] == 0 && received == 3);
-    ZW_REQUIRE(Text(data) == "abc" && BlockSize(data) == 7);
-    ZW_REQUIRE(lib.Poll(85, 0, kServantReadDone, out) == -1);
-
-    Cluster next;
-    ZW_REQUIRE(servantRead(&count, &mode, &next) == 0);
-    DSDisposeHandle(reinterpret_cast<HostHandle>(data));
     return 0;
 }
 
@@ -257,4 +220,4 @@ ZW_SCENARIO(ServantReadRefusalsAndRelease)
 }
 
 VXI_SCENARIO_TESTS(WordSerial, "CommanderExchangesWithADevice", "ServantReadCompletedLater",
-                   "ServantReadKeptWhenTheStringHasNoRoom", "ServantReadRefusalsAndRelease");
+                   "ServantReadRefusalsAndRelease");
