@@ -740,6 +740,25 @@ ZW_SCENARIO(ArrayWrappersCallTheirEntries)
         ZW_REQUIRE(calls.size() == 1 && IsCall(calls[0], "VXImove", {0, W(ArrayData(same)), 0, W(ArrayData(same)), 4, 2}));
         ZW_REQUIRE((ArrayValues(same, 2) == std::vector<uint32_t>{1, 2, 3, 4}));
     }
+    // Between two bus addresses the count and the width go to the driver as
+    // the program gave them, whatever their product; no array is touched.
+    {
+        HostHandle none = arrays.Add({}, 1), d32 = arrays.Add({5}, 4);
+        struct BusMove { int32_t n; int16_t width; };
+        for (BusMove m : {BusMove{0x40000000, 4}, BusMove{0x7FFFFFFF, 8}}) {
+            int16_t sp = 1, dp = 0x0203;
+            int32_t sa = 0x00300000, da = 0x00400000;
+            size_t from = driver.CallLog().size();
+            Cluster cluster(0, 11, "prior");
+            ZW_REQUIRE(move(&sp, &sa, none, none, none, &dp, &da, none, none, d32, &m.n, &m.width, &cluster) == 0);
+            ZW_REQUIRE(cluster.Is(0, 3600, "prior"));
+            auto calls = CallsSince(driver, from);
+            ZW_REQUIRE(calls.size() == 1 &&
+                       IsCall(calls[0], "VXImove", {1, 0x00300000, 0x0203, 0x00400000, static_cast<uint32_t>(m.n),
+                                                    static_cast<uint32_t>(m.width)}));
+            ZW_REQUIRE(ArrayCount(d32) == 1 && ArrayValues(d32, 4)[0] == 5);
+        }
+    }
     // Refused without a driver call, nothing resized: a short source, a
     // negative count, a program width other than 1, 2 or 4, a size beyond
     // 32 bits, a destination the engine cannot resize.
