@@ -6,8 +6,6 @@
 #include "host_data.h"
 #include "wrapper.h"
 
-#include <limits>
-
 using namespace zwvxi;
 
 namespace {
@@ -44,11 +42,6 @@ bool IsProgramSide(int16_t parameterWord)
     return (parameterWord & 3) == 0;
 }
 
-bool FitsInBlock(int32_t count, uint16_t width)
-{
-    return count >= 0 && (width == 0 || count <= (std::numeric_limits<int32_t>::max() - kCountBytes) / width);
-}
-
 int16_t Move(int16_t sourceParms, uint32_t sourceBus, const ArraysByWidth& sources, int16_t destinationParms,
              uint32_t destinationBus, const ArraysByWidth& destinations, int32_t count, uint16_t width)
 {
@@ -56,7 +49,10 @@ int16_t Move(int16_t sourceParms, uint32_t sourceBus, const ArraysByWidth& sourc
     bool toProgram = IsProgramSide(destinationParms);
     HostArrayHandle source = fromProgram ? sources.Of(width) : nullptr;
     HostArrayHandle destination = toProgram ? destinations.Of(width) : nullptr;
-    if (!FitsInBlock(count, width) || (fromProgram && !HoldsElements(source, count)) || (toProgram && !destination))
+    // A program side's size is bounded by its array (a source holds the
+    // count, a destination is resized to it); between two bus addresses the
+    // count and width are the driver's alone.
+    if (count < 0 || (fromProgram && !HoldsElements(source, count)) || (toProgram && !destination))
         return kCallRefused;
     // Resized first: the source may be the same handle, which may move.
     if (toProgram && !ResizeArray(destination, count, width))

@@ -51,6 +51,7 @@ struct Queue {
     int32_t cursor = 0;
     int32_t slots[kTypes + 1][kMaxSlots] = {};
     std::atomic<uint32_t> pendingResets{0};
+    std::atomic<uint32_t> closes{0};
 };
 
 Queue g_queue;
@@ -222,6 +223,9 @@ int16_t InitEventQueue()
 
 void CloseEventQueue()
 {
+    // Counted before the reset is asked for: whoever still sees the old
+    // count under the queue lock is emptied by the reset afterwards.
+    ++g_queue.closes;
     g_queue.pendingResets |= kEmptyRecords | kClearSlots;
 }
 
@@ -309,6 +313,33 @@ int16_t TakeEvent(int32_t kind, int32_t selector, TakenEvent* event)
         return 0;
     }
     return kNoEvent;
+}
+
+uint32_t QueueSession()
+{
+    return g_queue.closes;
+}
+
+bool PutBackEvent(const TakenEvent& event, uint32_t session)
+{
+    MutexGuard guard(LockId::EventQueue);
+    if (!guard)
+        return false;
+    Queue& q = g_queue;
+    ApplyResets(q);
+    if (q.closes != session)
+        return false;
+    int16_t i = AllocEventSlot(q, event.kind);
+    if (i < 0)
+        return false;
+    EventRecord& record = q.records[i];
+    record.kind = event.kind;
+    std::memcpy(record.payload, event.payload, sizeof record.payload);
+    record.next = q.head;
+    q.head = i;
+    if (q.tail < 0)
+        q.tail = i;
+    return true;
 }
 
 } // namespace zwvxi::events

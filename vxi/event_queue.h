@@ -44,4 +44,13 @@ struct TakenEvent {
 // 0, kNoEvent, or kQueueLockMissing.
 int16_t TakeEvent(int32_t kind, int32_t selector, TakenEvent* event);
 
+// The number of times the queue has been closed; a taken event belongs to
+// the session that was open when it was taken.
+uint32_t QueueSession();
+
+// Puts a taken event back at the head of the queue, the oldest of its kind
+// again; false (the event dropped) when the queue was closed since session
+// or has no free record.
+bool PutBackEvent(const TakenEvent& event, uint32_t session);
+
 } // namespace zwvxi::events

@@ -18,7 +18,7 @@ std::atomic<uint64_t> g_pending{0};
 std::atomic<uint32_t> g_reads{0};
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
-uint64_t Pending(Block* block, uint32_t read)
+uint64_t StateOf(Block* block, uint32_t read)
 {
     return uint64_t{read} << 32 | static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
 }
@@ -28,11 +28,12 @@ Block* BlockIn(uint64_t pending)
     return reinterpret_cast<Block*>(static_cast<uintptr_t>(static_cast<uint32_t>(pending)));
 }
 
-Buffer BufferOf(Block* block)
+Buffer BufferOf(uint64_t pending)
 {
+    Block* block = BlockIn(pending);
     if (!block)
         return {};
-    return {block->data, block->size, block->owned};
+    return {block->data, block->size, block->owned, static_cast<uint32_t>(pending >> 32)};
 }
 
 Block* BlockOf(const uint8_t* data)
@@ -55,7 +56,7 @@ StartResult Start(int32_t size, uint8_t** data, uint32_t* read)
     block->size = size;
     block->owned = true;
     uint32_t number = ++g_reads;
-    if (!g_pending.compare_exchange_strong(none, Pending(block, number))) {
+    if (!g_pending.compare_exchange_strong(none, StateOf(block, number))) {
         std::free(block);
         return StartResult::Pending;
     }
@@ -65,9 +66,20 @@ StartResult Start(int32_t size, uint8_t** data, uint32_t* read)
     return StartResult::Started;
 }
 
+bool Pending()
+{
+    return BlockIn(g_pending.load()) != nullptr;
+}
+
 Buffer Take()
 {
-    return BufferOf(BlockIn(g_pending.exchange(0)));
+    return BufferOf(g_pending.exchange(0));
+}
+
+bool Restore(const Buffer& buffer)
+{
+    uint64_t none = 0;
+    return buffer.data && g_pending.compare_exchange_strong(none, StateOf(BlockOf(buffer.data), buffer.read));
 }
 
 void Abandon(uint32_t read)
@@ -75,7 +87,7 @@ void Abandon(uint32_t read)
     uint64_t pending = g_pending.load();
     if (BlockIn(pending) && static_cast<uint32_t>(pending >> 32) == read &&
         g_pending.compare_exchange_strong(pending, 0))
-        Free(BufferOf(BlockIn(pending)));
+        Free(BufferOf(pending));
 }
 
 void Free(const Buffer& buffer)

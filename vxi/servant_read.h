@@ -14,6 +14,7 @@ struct Buffer {
     uint8_t* data = nullptr;   // null: none was pending
     int32_t size = 0;
     bool owned = false;        // the library frees it
+    uint32_t read = 0;         // the number of the read that started it
 };
 
 enum class StartResult { Started, Pending, NoMemory };
@@ -22,9 +23,16 @@ enum class StartResult { Started, Pending, NoMemory };
 // receives the read's number, which tells it from any later read.
 StartResult Start(int32_t size, uint8_t** data, uint32_t* read = nullptr);
 
+// True while a read is pending.
+bool Pending();
+
 // Takes the pending buffer away (the read was collected, or the driver side
 // closes); the caller frees it with Free.
 Buffer Take();
+
+// Makes a taken buffer pending again (its data could not be handed over);
+// false, the buffer still the caller's, when another read started meanwhile.
+bool Restore(const Buffer& buffer);
 
 void Free(const Buffer& buffer);
 

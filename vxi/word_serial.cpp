@@ -29,6 +29,9 @@ int16_t ReadIntoString(int16_t la, HostStringHandle string, int32_t n, int16_t m
 
 int16_t StartServantRead(int32_t n, int16_t mode)
 {
+    // A pending read is answered first, whatever the count.
+    if (servant::Pending())
+        return kServantReadPending;
     if (n <= 0)
         return kCallRefused;
     uint8_t* buffer = nullptr;

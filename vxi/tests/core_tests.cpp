@@ -140,3 +140,27 @@ TEST(ServantRead, AFailedReadAbandonsOnlyItsOwnBuffer)
     Abandon(thirdRead);
     EXPECT_EQ(Take().data, nullptr);
 }
+
+TEST(ServantRead, ATakenBufferRestoredUnlessAnotherReadStarted)
+{
+    using namespace zwvxi::servant;
+    uint8_t* data = nullptr;
+    uint32_t read = 0;
+    ASSERT_EQ(Start(4, &data, &read), StartResult::Started);
+    Buffer taken = Take();
+    EXPECT_FALSE(Pending());
+    ASSERT_TRUE(Restore(taken));
+    EXPECT_TRUE(Pending());
+    uint8_t* other = nullptr;
+    EXPECT_EQ(Start(4, &other), StartResult::Pending);
+    Abandon(read);   // still the same read: its buffer goes
+    EXPECT_FALSE(Pending());
+
+    ASSERT_EQ(Start(4, &data, &read), StartResult::Started);
+    taken = Take();
+    ASSERT_EQ(Start(4, &other), StartResult::Started);
+    EXPECT_FALSE(Restore(taken));   // one read pending at a time
+    EXPECT_EQ(Take().data, other);
+    Free(taken);
+    Free(Buffer{other, 4, true});
+}

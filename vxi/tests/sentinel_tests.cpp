@@ -740,6 +740,25 @@ ZW_SCENARIO(ArrayWrappersCallTheirEntries)
         ZW_REQUIRE(calls.size() == 1 && IsCall(calls[0], "VXImove", {0, W(ArrayData(same)), 0, W(ArrayData(same)), 4, 2}));
         ZW_REQUIRE((ArrayValues(same, 2) == std::vector<uint32_t>{1, 2, 3, 4}));
     }
+    // Between two bus addresses the count and the width go to the driver as
+    // the program gave them, whatever their product; no array is touched.
+    {
+        HostHandle none = arrays.Add({}, 1), d32 = arrays.Add({5}, 4);
+        struct BusMove { int32_t n; int16_t width; };
+        for (BusMove m : {BusMove{0x40000000, 4}, BusMove{0x7FFFFFFF, 8}}) {
+            int16_t sp = 1, dp = 0x0203;
+            int32_t sa = 0x00300000, da = 0x00400000;
+            size_t from = driver.CallLog().size();
+            Cluster cluster(0, 11, "prior");
+            ZW_REQUIRE(move(&sp, &sa, none, none, none, &dp, &da, none, none, d32, &m.n, &m.width, &cluster) == 0);
+            ZW_REQUIRE(cluster.Is(0, 3600, "prior"));
+            auto calls = CallsSince(driver, from);
+            ZW_REQUIRE(calls.size() == 1 &&
+                       IsCall(calls[0], "VXImove", {1, 0x00300000, 0x0203, 0x00400000, static_cast<uint32_t>(m.n),
+                                                    static_cast<uint32_t>(m.width)}));
+            ZW_REQUIRE(ArrayCount(d32) == 1 && ArrayValues(d32, 4)[0] == 5);
+        }
+    }
     // Refused without a driver call, nothing resized: a short source, a
     // negative count, a program width other than 1, 2 or 4, a size beyond
     // 32 bits, a destination the engine cannot resize.
@@ -798,25 +817,54 @@ ZW_SCENARIO(ArrayWrappersCallTheirEntries)
         ZW_REQUIRE(calls.size() == 1 && IsCall(calls[0], "VXImemCopy", {0x00ABC000, W(ArrayData(s32)), 3, 1}));
         ZW_REQUIRE(ArrayCount(s32) == 3 && ArrayCount(d32) == 1);
     }
-    // Refused: another direction, another width, a short source, a negative count.
+    // Refused: another direction, another width, a short source, a negative
+    // count, a destination the engine cannot resize.
     {
         HostHandle s = arrays.Add({1, 2}, 1), d = arrays.Add({9}, 1);
-        struct Refusal { int16_t width, direction; int32_t n; };
-        for (Refusal r : {Refusal{1, 2, 1}, Refusal{3, 0, 1}, Refusal{1, 1, 3}, Refusal{1, 0, -2}}) {
+        struct Refusal { int16_t width, direction; int32_t n; bool failResize; };
+        for (Refusal r : {Refusal{1, 2, 1, false}, Refusal{3, 0, 1, false}, Refusal{1, 1, 3, false},
+                          Refusal{1, 0, -2, false}, Refusal{1, 0, 4, true}}) {
             int32_t memory = 0x1000;
             size_t from = driver.CallLog().size();
+            if (r.failResize)
+                engine.FailCall("DSSetHandleSize", 1);
             Cluster cluster;
             ZW_REQUIRE(copy(&r.width, &r.direction, &memory, s, s, s, &r.n, d, d, &cluster, d) == -1);
             ZW_REQUIRE(cluster.Is(1, -3801, "VXImemCopy"));
-            ZW_REQUIRE(CallsSince(driver, from).empty() && ArrayCount(d) == 1);
+            ZW_REQUIRE(CallsSince(driver, from).empty() && ArrayCount(d) == 1 && ArrayValues(d, 1)[0] == 9);
         }
     }
     return 0;
 }
 
+// A wrapper runs the ensure step first, also with an incoming error: as a
+// program's first call it opens the driver side and takes the program's
+// reference, which the engine's cleanup gives back.
+ZW_SCENARIO(AnyWrapperTakesTheProgramsReference)
+{
+    Library lib;
+    ZW_REQUIRE(lib.Load());
+    EngineDouble engine = Engine();
+    using MapFn = int16_t (*)(const int16_t*, const int16_t*, const int16_t*, ErrorCluster*);
+    int16_t a = 1, b = 2, c = 3;
+    Cluster clear;
+    ZW_REQUIRE(lib.Export<MapFn>("fMapTTLtrig")(&a, &b, &c, &clear) == 0 && clear.Is(0, 4300, ""));
+    DriverDouble driver = Driver();
+    ZW_REQUIRE(driver.IsOpen() && driver.CallCount("d_InitVXIlibrary") == 1 && driver.CallCount("MapTTLtrig") == 1);
+    ZW_REQUIRE(engine.EndProgram() == 2 && !driver.IsOpen());
+
+    using ClusterOnlyFn = int16_t (*)(ErrorCluster*);
+    Cluster failed(1, -3305, "earlier");
+    ZW_REQUIRE(lib.Export<ClusterOnlyFn>("fEnableSoftReset")(&failed) == 0 && failed.Is(1, -3305, "earlier"));
+    ZW_REQUIRE(driver.IsOpen() && driver.CallCount("d_InitVXIlibrary") == 2);
+    ZW_REQUIRE(driver.CallCount("EnableSoftReset") == 0);
+    ZW_REQUIRE(engine.EndProgram() == 2 && !driver.IsOpen());
+    return 0;
+}
+
 VXI_SCENARIO_TESTS(Wrappers, "EveryWrapperCallsItsEntryWithItsWords", "IncomingErrorStopsEveryWrapper",
                    "IrregularWrappersCallTheirEntries", "ArrayWrappersCallTheirEntries",
-                   "PeekAndPokeWithoutDriverGlobals");
+                   "PeekAndPokeWithoutDriverGlobals", "AnyWrapperTakesTheProgramsReference");
 
 TEST(Wrappers, NoDriverStopsEveryWrapper)
 {

@@ -122,10 +122,13 @@ ZW_SCENARIO(ServantReadCompletedLater)
     ZW_REQUIRE(servantRead(&count, &mode, &started) == 0 && started.Is(0, 3400, ""));
     ZW_REQUIRE(driver.ServantPending() == 8);
 
-    // A second read while the first is pending is refused and changes nothing.
-    Cluster second;
+    // A second read while the first is pending is refused and changes
+    // nothing, also one that asks for no bytes.
+    Cluster second, empty;
     ZW_REQUIRE(servantRead(&count, &mode, &second) == -2 && second.Is(1, -3402, "WSSrd"));
-    ZW_REQUIRE(driver.ServantPending() == 8);
+    int32_t none = 0;
+    ZW_REQUIRE(servantRead(&none, &mode, &empty) == -2 && empty.Is(1, -3402, "WSSrd"));
+    ZW_REQUIRE(driver.ServantPending() == 8 && driver.CallCount("WSSrd") == 1);
 
     // The commander's bytes arrive; the completion fires the occurrence from
     // the driver's thread, and the poll hands the bytes over.
@@ -146,7 +149,21 @@ ZW_SCENARIO(ServantReadCompletedLater)
     ZW_REQUIRE(lib.Poll(81, 0, kServantReadDone, out) == -1);
     ZW_REQUIRE(driver.ServantDeliver("wxyz0123") == 4);
     ZW_REQUIRE(engine.WaitOccur(81, 1, 5000));
+
+    // A string the engine cannot resize loses nothing: the poll fails, the
+    // string and the record stay as they were, the read stays pending and
+    // its completion queued, and the next poll collects it.
+    std::memset(out, 0xEE, 6);
+    engine.FailCall("DSSetHandleSize", 1);
+    Cluster noRoom, meanwhile;
+    ZW_REQUIRE(lib.Poll(81, 0, kServantReadDone, out, 4, "Servant read", &noRoom) == -1);
+    ZW_REQUIRE(noRoom.Is(1, -3401, "Servant read"));
+    ZW_REQUIRE(Text(data) == "abc" && BlockSize(data) == 7 && out[0] == 0xEE && out[5] == 0xEE);
+    ZW_REQUIRE(servantRead(&count, &mode, &meanwhile) == -2);
     ZW_REQUIRE(lib.Poll(81, 0, kServantReadDone, out) == 0 && Text(data) == "wxyz");
+    std::memcpy(&received, out + 2, 4);
+    ZW_REQUIRE(out[0] == 0 && out[1] == 0 && received == 4);
+    ZW_REQUIRE(lib.Poll(81, 0, kServantReadDone, out) == -1);
 
     // A read the driver refuses leaves nothing pending.
     Cluster disabled, refused, after;
