@@ -1,9 +1,11 @@
 #include "library_folder.h"
 
 #include "archive_walk.h"
+#include "column_details.h"
 #include "context_menu.h"
 #include "icon_handler.h"
 #include "item_enum.h"
+#include "library_view.h"
 
 #include <shellapi.h>
 
@@ -123,8 +125,14 @@ STDMETHODIMP LibraryFolder::CreateViewObject(HWND, REFIID iid, void** out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    // The folder's own view is not part of this module yet.
-    return IsEqualIID(iid, IID_IShellView) ? E_NOTIMPL : E_NOINTERFACE;
+    if (!IsEqualIID(iid, IID_IShellView))
+        return E_NOINTERFACE;
+    IColumnDetails* columns = nullptr; // without it the view shows one column
+    CreateColumnDetailsProvider(&columns);
+    HRESULT hr = CreateLibraryView(this, columns, out);
+    if (columns)
+        columns->Release();
+    return hr;
 }
 
 bool LibraryFolder::LibraryPath(wchar_t* path) const
