@@ -85,8 +85,9 @@ HRESULT ItemContextMenu::TopLevelMenuState(HMENU menu, UINT commandId)
     if (result.found && result.isVi) {
         EnableMenuItem(menu, commandId, MF_BYCOMMAND | MF_ENABLED);
         CheckMenuItem(menu, commandId, MF_BYCOMMAND | (result.state ? MF_CHECKED : MF_UNCHECKED));
-    } else {
+    } else { // unchecked too: the view's File menu keeps its items from one opening to the next
         EnableMenuItem(menu, commandId, MF_BYCOMMAND | MF_GRAYED);
+        CheckMenuItem(menu, commandId, MF_BYCOMMAND | MF_UNCHECKED);
     }
     return 0;
 }

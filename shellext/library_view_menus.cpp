@@ -148,6 +148,8 @@ bool LibraryView::ColumnMenuText(int column, UINT formatId, wchar_t* out, int ma
 
 void LibraryView::AddSortItems(HMENU menu)
 {
+    if (GetMenuState(menu, kCmdAutoArrange, MF_BYCOMMAND) == UINT(-1))
+        return; // the items go above "Auto Arrange"; a menu without it receives nothing
     for (int i = 0; i < kSortItemColumns; ++i) {
         wchar_t text[kSortTextUnits];
         if (!ColumnMenuText(i, kStringSortItem, text, kSortTextUnits))

@@ -375,18 +375,26 @@ void ViewHost::Pump() const
 
 BoxAnswer::BoxAnswer(std::string caption, int button) : caption_(std::move(caption)), button_(button)
 {
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
 
-BoxAnswer::~BoxAnswer() { Text(); }
+BoxAnswer::~BoxAnswer()
+{
+    Stop();
+    CloseHandle(stop_);
+}
 
 DWORD WINAPI BoxAnswer::Run(void* self)
 {
     auto answer = static_cast<BoxAnswer*>(self);
-    HWND box = zwtest::WaitForMessageBox(GetCurrentProcessId(), answer->caption_, 15000);
-    if (box) {
-        answer->text_ = zwtest::MessageBoxText(box);
-        zwtest::PressButton(box, answer->button_);
+    for (int round = 0; round < 300 && WaitForSingleObject(answer->stop_, 0) == WAIT_TIMEOUT; ++round) {
+        HWND box = zwtest::WaitForMessageBox(GetCurrentProcessId(), answer->caption_, 50);
+        if (box) {
+            answer->text_ = zwtest::MessageBoxText(box);
+            zwtest::PressButton(box, answer->button_);
+            break;
+        }
     }
     return 0;
 }
@@ -399,6 +407,12 @@ std::optional<std::string> BoxAnswer::Text()
         thread_ = nullptr;
     }
     return text_;
+}
+
+bool BoxAnswer::Stop()
+{
+    SetEvent(stop_);
+    return Text().has_value();
 }
 
 std::vector<std::wstring> MenuTexts(HMENU menu)

@@ -135,11 +135,14 @@ public:
     ~BoxAnswer();
     BoxAnswer(const BoxAnswer&) = delete;
     BoxAnswer& operator=(const BoxAnswer&) = delete;
-    // Waits for the answer; the box's text, or nothing when none came.
+    // Waits for the box; its text, or nothing when none came in time.
     std::optional<std::string> Text();
+    // Stops waiting (call once the action has returned): true when a box came.
+    bool Stop();
 
 private:
     HANDLE thread_ = nullptr;
+    HANDLE stop_ = nullptr;
     std::string caption_;
     int button_;
     std::optional<std::string> text_;
