@@ -45,8 +45,9 @@ LibraryFolder::~LibraryFolder()
 STDMETHODIMP LibraryFolder::QueryInterface(REFIID iid, void** out)
 {
     auto folder = static_cast<IShellFolder*>(this);
+    auto persist = static_cast<IPersistFolder2*>(this);
     return AnswerInterface(iid, out, {{IID_IUnknown, folder}, {IID_IShellFolder, folder},
-                                      {IID_IPersistFolder, static_cast<IPersistFolder*>(this)}});
+                                      {IID_IPersistFolder, persist}, {IID_IPersistFolder2, persist}});
 }
 
 ZW_COM_REFCOUNT(LibraryFolder)
@@ -64,6 +65,17 @@ STDMETHODIMP LibraryFolder::Initialize(LPCITEMIDLIST idList)
     IdListFree(folderIdList_);
     folderIdList_ = IdListClone(idList);
     return folderIdList_ ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP LibraryFolder::GetCurFolder(LPITEMIDLIST* out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!folderIdList_)
+        return S_FALSE; // not initialised yet
+    *out = IdListClone(folderIdList_);
+    return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP LibraryFolder::ParseDisplayName(HWND, IBindCtx*, LPWSTR, ULONG*, LPITEMIDLIST*, ULONG*) { return E_NOTIMPL; }

@@ -272,3 +272,21 @@ TEST_F(LibraryViewTest, ReleasedWithItsWindowStillOpen)
     host_.folder.Reset();
     EXPECT_EQ(shell_.CanUnload(), S_OK);
 }
+
+TEST_F(LibraryViewTest, FolderTellsABrowserWhereItIs)
+{
+    ComPtr<IShellFolder> folder;
+    ASSERT_TRUE(shell_.OpenFolder(library_, folder));
+    ComPtr<IPersistFolder2> persist;
+    ASSERT_EQ(folder->QueryInterface(IID_IPersistFolder2, persist.OutVoid()), S_OK);
+    LPITEMIDLIST where = nullptr;
+    ASSERT_EQ(persist->GetCurFolder(&where), S_OK);
+    wchar_t path[MAX_PATH] = L"";
+    EXPECT_TRUE(SHGetPathFromIDListW(where, path));
+    EXPECT_EQ(lstrcmpiW(path, Wide(library_).c_str()), 0) << Narrow(path);
+    CoTaskMemFree(where);
+    ComPtr<IPersistFolder2> fresh;
+    ASSERT_EQ(shell_.Create(IID_IPersistFolder, fresh.OutVoid()), S_OK);
+    EXPECT_EQ(fresh->GetCurFolder(&where), S_FALSE); // not initialised
+    EXPECT_EQ(where, nullptr);
+}
