@@ -70,6 +70,7 @@ private:
     LRESULT OnNotify(NMHDR* header);
     void OnDisplayInfo(NMLVDISPINFOW* info);
     LRESULT OnEndLabelEdit(NMLVDISPINFOW* info);
+    void FreeAllItemIds();
 };
 
 class LibraryView final : public IShellView, public ModuleObject {

@@ -15,14 +15,24 @@ constexpr int kFallbackWidth = 40;
 constexpr int kMaxColumns = kCmdSortLast - kCmdSortFirst + 1;
 constexpr int kArrangeColumn = 6; // "Auto Arrange": the folder's key 6
 
-// Enumerator, id array and ids that are not in the list view yet, freed whatever happens.
+// Enumerator, id array and ids that are not in the list view yet, freed
+// whatever happens; the list view is drawn again once, when the fill is done.
 struct FillResources {
     LibraryView& view;
+    HWND listView;
     IEnumIDList* list = nullptr;
     PtrArray* ids = nullptr;
     int32_t inserted = 0; // ids before this one belong to the list view
+    FillResources(LibraryView& owner, HWND control) : view(owner), listView(control)
+    {
+        SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
+    }
+    FillResources(const FillResources&) = delete;
+    FillResources& operator=(const FillResources&) = delete;
     ~FillResources()
     {
+        SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(listView, nullptr, TRUE);
         if (ids) {
             for (int32_t i = inserted; i < ids->count; ++i)
                 view.FreeItemId(reinterpret_cast<LPARAM>(ids->items[i]));
@@ -73,9 +83,9 @@ bool LibraryView::InsertItem(LPITEMIDLIST id)
 
 HRESULT LibraryView::FillList(bool withOwner)
 {
+    FillResources fill(*this, window_.listView);
     SendMessageW(window_.listView, LVM_DELETEALLITEMS, 0, 0);
     ReleaseSelectionMenu();
-    FillResources fill{*this};
     SHCONTF flags = (folderFlags_ & FWF_NOSUBFOLDERS) ? kListNoFolders : kListAll;
     HRESULT hr = folder_->EnumObjects(withOwner ? parentWindow_ : nullptr, flags, &fill.list);
     if (hr == S_FALSE)

@@ -54,7 +54,10 @@ BOOL LibraryViewWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         return TRUE;
     case WM_NOTIFY: {
         KeepAlive hold(view);
-        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, OnNotify(reinterpret_cast<NMHDR*>(lParam)));
+        LRESULT result = OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        // Set only when it changes: a fill or an emptying of the list sends one per item.
+        if (GetWindowLongPtrW(dialog, DWLP_MSGRESULT) != result)
+            SetWindowLongPtrW(dialog, DWLP_MSGRESULT, result);
         return TRUE;
     }
     case WM_CONTEXTMENU: {
@@ -115,6 +118,9 @@ LRESULT LibraryViewWindow::OnNotify(NMHDR* header)
     case LVN_DELETEITEM:
         view->FreeItemId(reinterpret_cast<NMLISTVIEW*>(header)->lParam);
         return TRUE;
+    case LVN_DELETEALLITEMS: // every id freed at once: no notification per item follows
+        FreeAllItemIds();
+        return TRUE;
     case LVN_ITEMCHANGED: {
         auto change = reinterpret_cast<NMLISTVIEW*>(header);
         bool selection = (change->uChanged & LVIF_STATE) && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED);
@@ -138,6 +144,18 @@ LRESULT LibraryViewWindow::OnNotify(NMHDR* header)
         return TRUE;
     default:
         return 0;
+    }
+}
+
+void LibraryViewWindow::FreeAllItemIds()
+{
+    int count = int(SendMessageW(listView, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        LVITEMW item = {};
+        item.mask = LVIF_PARAM;
+        item.iItem = i;
+        if (SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+            view->FreeItemId(item.lParam);
     }
 }
 

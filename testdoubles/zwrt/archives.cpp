@@ -130,10 +130,13 @@ std::string ArchiveFile(const std::string& path)
 
 bool ReadFile(const std::string& path, std::vector<zwdbl::ArchiveResource>& out)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return false;
     return zwdbl::DecodeArchive(bytes, out);
 }
 
@@ -232,6 +235,8 @@ ZWDBL_EXPORT MgErr OpenArchive(HostPath path, HostArchive* archive, int32_t read
     auto rec = std::make_unique<HostArchiveRec>();
     rec->path = text;
     rec->readOnly = readOnly != 0;
+    rec->byName.reserve(file.size());
+    rec->byId.reserve(file.size());
     for (auto& r : file)
         Attach(rec.get(), {r.type, r.id, r.name, HandleOf(r.data)});
     *archive = rec.get();

@@ -3,13 +3,16 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace zwdbl {
 namespace {
 
+// Looked up by the service's name without making a string of it: a call
+// of a service costs the same however often it was called before.
 struct Calls {
-    std::map<std::string, int32_t> counts;
-    std::map<std::string, int32_t> failAt; // calls left until the failing one
+    std::map<std::string, int32_t, std::less<>> counts;
+    std::map<std::string, int32_t, std::less<>> failAt; // calls left until the failing one
 };
 
 Calls& TheCalls()
@@ -30,8 +33,14 @@ bool Enter(const char* service)
 {
     std::lock_guard guard(StateLock());
     Calls& c = TheCalls();
-    ++c.counts[service];
-    auto it = c.failAt.find(service);
+    std::string_view name(service);
+    auto counted = c.counts.find(name);
+    if (counted == c.counts.end())
+        counted = c.counts.emplace(std::string(name), 0).first;
+    ++counted->second;
+    if (c.failAt.empty())
+        return false;
+    auto it = c.failAt.find(name);
     if (it == c.failAt.end())
         return false;
     if (--it->second > 0)

@@ -1,21 +1,20 @@
 // Handles and pointer blocks of the engine double. A handle is a pointer to
-// a master pointer. Freed master pointers and blocks are kept, so that a
-// freed handle never becomes live again and every second free is seen.
+// a master pointer. Freed master pointers and blocks are never given back to
+// the C heap, so that a freed handle never becomes live again and every
+// second free is seen; nothing else is kept of them, so that the book-keeping
+// of live blocks costs the same however many were freed before.
 #include "double_state.h"
 #include "zwrt_api.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
 struct Heap {
     std::unordered_map<HostHandle, int32_t> handles;   // live handle -> size
-    std::unordered_set<HostHandle> deadHandles;
     std::unordered_map<void*, int32_t> pointers;       // live block -> size
-    std::unordered_set<void*> deadPointers;
     int32_t badFrees = 0;
 };
 
@@ -80,7 +79,6 @@ MgErr DisposeHandle(const char* service, HostHandle h)
     }
     std::free(*h);
     *h = nullptr;
-    heap.deadHandles.insert(h);
     return 0;
 }
 
@@ -111,7 +109,6 @@ MgErr DisposePtr(const char* service, HostPointerBlock p)
     }
     std::memset(p, 0xDD, it->second); // poisoned, never handed out again
     heap.pointers.erase(it);
-    heap.deadPointers.insert(p);
     return 0;
 }
 
