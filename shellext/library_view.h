@@ -158,6 +158,8 @@ private:
     void SelectAll();
     void InvertSelection();
     void InvokeSelectionCommand(IContextMenu* menu, UINT verb);
+    // True when the library allows the change; otherwise the operation's read-only box.
+    bool FolderAllows(SFGAOF attribute, int operation);
     HMENU BackgroundMenu();
 
     void InitFileMenu(HMENU menu);

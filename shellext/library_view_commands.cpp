@@ -59,7 +59,6 @@ void LibraryView::OnCommand(IContextMenu* contextMenu, UINT command, LPARAM)
             menu = GetSelectionContextMenu();
         command += kCmdMenuFirst;
     }
-    SFGAOF attributes = 0;
     switch (command) {
     case kCmdLargeIcons:
     case kCmdSmallIcons:
@@ -74,19 +73,13 @@ void LibraryView::OnCommand(IContextMenu* contextMenu, UINT command, LPARAM)
         break;
     case kCmdPaste:
     case kCmdMenuFirst + kCmdPaste:
-        folder_->GetAttributesOf(0, nullptr, &attributes);
-        if (attributes & SFGAO_DROPTARGET)
+        if (FolderAllows(SFGAO_DROPTARGET, kOperationPaste))
             PasteFromClipboard();
-        else
-            ShowReadOnlyError(kOperationPaste);
         break;
     case kCmdCut:
     case kCmdMenuFirst + kCmdCut:
-        folder_->GetAttributesOf(0, nullptr, &attributes);
-        if (attributes & SFGAO_CANMOVE)
+        if (FolderAllows(SFGAO_CANMOVE, kOperationCut))
             CopyToClipboard(true);
-        else
-            ShowReadOnlyError(kOperationCut);
         break;
     case kCmdSelectAll:
         SelectAll();
@@ -95,13 +88,9 @@ void LibraryView::OnCommand(IContextMenu* contextMenu, UINT command, LPARAM)
         InvertSelection();
         break;
     case kCmdMenuFirst + kCmdRename:
-        if (!menu) // a selection verb without a selection does nothing
-            break;
-        folder_->GetAttributesOf(0, nullptr, &attributes);
-        if (attributes & SFGAO_CANRENAME)
+        // A selection verb without a selection does nothing.
+        if (menu && FolderAllows(SFGAO_CANRENAME, kOperationRename))
             EditLabel();
-        else
-            ShowReadOnlyError(kOperationRename);
         break;
     case kCmdAutoArrange:
         SortByColumn(6);
@@ -115,6 +104,16 @@ void LibraryView::OnCommand(IContextMenu* contextMenu, UINT command, LPARAM)
     }
     if (menu)
         menu->Release();
+}
+
+bool LibraryView::FolderAllows(SFGAOF attribute, int operation)
+{
+    SFGAOF attributes = 0;
+    folder_->GetAttributesOf(0, nullptr, &attributes);
+    if (attributes & attribute)
+        return true;
+    ShowReadOnlyError(operation);
+    return false;
 }
 
 void LibraryView::InvokeSelectionCommand(IContextMenu* menu, UINT verb)

@@ -50,13 +50,7 @@ protected:
             names.push_back(e.name);
         return names;
     }
-    uint32_t FlagsOf(const std::string& name) const
-    {
-        for (auto& e : ReadArchive(library_).entries)
-            if (e.name == name)
-                return e.flags;
-        return 0xFFFFFFFF;
-    }
+    uint32_t FlagsOf(const std::string& name) const { return EntryFlags(library_, name); }
 
     ShellExtension shell_;
     TempFolder temp_{"view"};

@@ -415,6 +415,17 @@ bool BoxAnswer::Stop()
     return Text().has_value();
 }
 
+int ZeroWidth(HWND list)
+{
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, L"0", 1, &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return size.cx;
+}
+
 std::vector<std::wstring> MenuTexts(HMENU menu)
 {
     std::vector<std::wstring> texts;

@@ -149,6 +149,9 @@ private:
     static DWORD WINAPI Run(void* self);
 };
 
+// The width of "0" in the list view's font: the unit of the columns' widths.
+int ZeroWidth(HWND list);
+
 // The texts of a menu's items in order ("-" for a separator).
 std::vector<std::wstring> MenuTexts(HMENU menu);
 std::vector<UINT> MenuIds(HMENU menu); // 0 for separators

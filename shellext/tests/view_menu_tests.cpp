@@ -230,15 +230,9 @@ std::vector<uint8_t> ExpectedState(int32_t key, int32_t count, const std::vector
 
 std::vector<uint16_t> DefaultWidths(HWND list)
 {
-    HDC dc = GetDC(list);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
-    SIZE zero = {};
-    GetTextExtentPoint32W(dc, L"0", 1, &zero);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
     std::vector<uint16_t> widths;
     for (int chars : {20, 10, 20, 20, 12})
-        widths.push_back(uint16_t(chars * zero.cx));
+        widths.push_back(uint16_t(chars * ZeroWidth(list)));
     return widths;
 }
 

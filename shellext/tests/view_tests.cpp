@@ -28,17 +28,6 @@ std::wstring TypeName(const wchar_t* name)
     return info.szTypeName;
 }
 
-int ZeroWidth(HWND list)
-{
-    HDC dc = GetDC(list);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
-    SIZE size = {};
-    GetTextExtentPoint32W(dc, L"0", 1, &size);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    return size.cx;
-}
-
 } // namespace
 
 TEST_F(LibraryViewTest, OpensAsExplorerOpensItAndListsEveryEntry)
