@@ -250,8 +250,9 @@ TEST_P(LabelRename, RenamesTheEditedItemOnly)
     if (c.message)
         box.emplace("Rename", IDOK);
     SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
-    if (c.message)
+    if (c.message) {
         EXPECT_EQ(box->Text(), std::optional<std::string>(c.message));
+    }
     host_.Pump();
     EXPECT_EQ(ArchiveNames(), c.entries);
     for (auto& name : c.entries)
