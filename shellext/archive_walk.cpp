@@ -193,7 +193,13 @@ int ArchiveWalk(WalkContext& context, const wchar_t* libraryPath, WalkVisitor vi
     }
     if (status == 0)
         status = WalkOpenArchive(context, libraryPath, visitor, archive, readOnly, res.names, &res.deletions);
-    CloseArchiveUnlocked(archive);
+    // Changes reach the library file only when the archive is closed.
+    MgErr closed = CloseArchiveUnlocked(archive);
+    if (closed != 0 && context.changedBy != 0) {
+        ShowReadOnlyError(context.changedBy);
+        if (status == 0)
+            status = closed;
+    }
     return status == 0 ? 1 : 0;
 }
 
@@ -223,6 +229,7 @@ int32_t WalkEntries(WalkContext& context, const wchar_t* libraryPath, WalkVisito
 
     int32_t status = 0;
     int32_t renameIndex = -1, topLevelIndex = -1, topLevelCount = 0;
+    bool deleteListBroken = false; // an entry to delete could not be listed
     for (size_t i = 0; i < offsets.size(); ++i) {
         const uint8_t* entry = static_cast<const uint8_t*>(*directory) + offsets[i];
         const uint8_t* pascalName = entry + kEntryNameOffset;
@@ -252,6 +259,7 @@ int32_t WalkEntries(WalkContext& context, const wchar_t* libraryPath, WalkVisito
                 if (copy)
                     DSDisposePtr(copy); // not on the list, so nothing else frees it
                 status = kStatusNoMemory;
+                deleteListBroken = true;
             }
             break;
         }
@@ -268,6 +276,7 @@ int32_t WalkEntries(WalkContext& context, const wchar_t* libraryPath, WalkVisito
     }
 
     bool deleting = *deletions && HandleListCount(*deletions) > 0;
+    bool toggling = topLevelCount == 1 && context.topLevelMode != 0;
     if (readOnly) {
         if (deleting) {
             ShowReadOnlyError(kOperationDelete);
@@ -277,13 +286,24 @@ int32_t WalkEntries(WalkContext& context, const wchar_t* libraryPath, WalkVisito
             ShowReadOnlyError(kOperationRename);
             return kStatusReadOnly;
         }
+        if (toggling) { // a toggle in a read-only archive would be lost at the close
+            ShowReadOnlyError(kOperationTopLevel);
+            return kStatusReadOnly;
+        }
     } else {
-        if (deleting)
+        if (deleteListBroken) {
+            status = kStatusNoMemory; // a partial list deletes nothing
+        } else if (deleting) {
+            context.changedBy = kOperationDelete;
             status = DeleteListedEntries(archive, *deletions);
+        }
         if (renameIndex >= 0) {
+            context.changedBy = kOperationRename;
             context.entryOffset = offsets[renameIndex];
             status = RenameEntry(context, names, renameIndex);
         }
+        if (toggling)
+            context.changedBy = kOperationTopLevel;
     }
     if (topLevelCount == 1) {
         context.topLevelFound = 1;
@@ -332,6 +352,8 @@ int DeleteEntries(const wchar_t* libraryPath, EntryCallback callback, void* user
 
 int RenameEntries(const wchar_t* libraryPath, const wchar_t* newName, EntryCallback callback, void* userData)
 {
+    if (CheckNewEntryName(newName) != 0)
+        return 0;
     WalkContext context;
     lstrcpynW(context.name, newName, 260);
     return Walk(context, libraryPath, callback, userData, SelectingVisitor<kRename>);

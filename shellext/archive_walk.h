@@ -47,6 +47,9 @@ struct WalkContext {
     EntryCallback callback = nullptr;
     void* userData = nullptr;
     HostArchive archive = nullptr;
+    // The operation (its read-only error code) whose changes the close must
+    // write back; 0 when the walk changes nothing.
+    int32_t changedBy = 0;
     HostHandle directory = nullptr;
     size_t entryOffset = 0; // of the current entry in the directory block
     uint8_t* Entry() const { return static_cast<uint8_t*>(*directory) + entryOffset; }

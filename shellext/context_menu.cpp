@@ -13,6 +13,11 @@ enum Command : UINT { kCmdOpen = 1, kCmdNew = 8, kCmdDelete = 71, kCmdTopLevel =
 
 } // namespace
 
+bool IsTemplateExtension(const char* extension)
+{
+    return lstrcmpiA(extension, ".vit") == 0 || lstrcmpiA(extension, ".ctt") == 0;
+}
+
 ItemContextMenu::ItemContextMenu(HWND ownerWindow, LibraryFolder* folder, const LPCITEMIDLIST* items, UINT count)
     : folder_(folder)
 {
@@ -56,9 +61,12 @@ STDMETHODIMP ItemContextMenu::QueryContextMenu(HMENU menu, UINT index, UINT firs
     if (!folder_->LibraryPath(path))
         return E_UNEXPECTED;
     TopLevelMenuState(menu, firstId + kCmdTopLevel);
-    char extension[kTextUnits + 1];
-    PathExtensionW(selectedName, extension);
-    if (lstrcmpiA(extension, ".vit") == 0 || lstrcmpiA(extension, ".ctt") == 0) {
+    // New or Open by the first item, the focused one: as the view's File menu decides.
+    ItemFields first;
+    char extension[kTextUnits + 1] = "";
+    if (ReadItemId(selected_.Get(0), first))
+        PathExtensionW(first.name, extension);
+    if (IsTemplateExtension(extension)) {
         SetMenuDefaultItem(menu, firstId + kCmdNew, FALSE);
     } else {
         DeleteMenu(menu, firstId + kCmdNew, MF_BYCOMMAND);
@@ -77,8 +85,9 @@ HRESULT ItemContextMenu::TopLevelMenuState(HMENU menu, UINT commandId)
     if (result.found && result.isVi) {
         EnableMenuItem(menu, commandId, MF_BYCOMMAND | MF_ENABLED);
         CheckMenuItem(menu, commandId, MF_BYCOMMAND | (result.state ? MF_CHECKED : MF_UNCHECKED));
-    } else {
+    } else { // unchecked too: the view's File menu keeps its items from one opening to the next
         EnableMenuItem(menu, commandId, MF_BYCOMMAND | MF_GRAYED);
+        CheckMenuItem(menu, commandId, MF_BYCOMMAND | MF_UNCHECKED);
     }
     return 0;
 }

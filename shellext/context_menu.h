@@ -12,6 +12,9 @@ namespace zwshell {
 
 class LibraryFolder;
 
+// ".vit" and ".ctt" entries are templates: their default command is New.
+bool IsTemplateExtension(const char* extension);
+
 class ItemContextMenu final : public IContextMenu, public EntrySelection, public ModuleObject {
 public:
     ItemContextMenu(HWND owner, LibraryFolder* folder, const LPCITEMIDLIST* items, UINT count);

@@ -199,8 +199,14 @@ int32_t WaitHostClient()
 {
     if (!g_engine)
         return 1;
-    while (!g_client)
-        Sleep(0);
+    // The engine's client thread stores the handle soon after the module
+    // loads; one that never comes must not hold the shell's thread for good.
+    ULONGLONG until = GetTickCount64() + kClientWaitMs;
+    while (!g_client) {
+        if (GetTickCount64() >= until)
+            return 1;
+        Sleep(kClientPollMs);
+    }
     return g_host.WaitZWClientReady(g_client);
 }
 

@@ -22,7 +22,10 @@ bool BindHostFunctions(HMODULE module);
 void ReleaseRuntime();
 HMODULE EngineModule();
 
-// 0 when the engine client is ready for an operation.
+// 0 when the engine client is ready for an operation; nonzero when it is
+// not, or when its handle has not come within kClientWaitMs.
+constexpr DWORD kClientWaitMs = 5000;
+constexpr DWORD kClientPollMs = 10;
 int32_t WaitHostClient();
 
 void InitArchiveLock();
@@ -31,7 +34,8 @@ void EnterArchiveLock();
 void LeaveArchiveLock();
 
 MgErr OpenArchiveLocked(HostPath path, HostArchive* archive, int32_t readOnly);
-// Closes the archive (when there is one) and leaves the lock; the close's result.
+// Closes the archive (changes are written back then) and leaves the lock;
+// the engine's result of the close.
 MgErr CloseArchiveUnlocked(HostArchive archive);
 
 // Holds ArchiveLock for one scope.

@@ -22,6 +22,7 @@ constexpr UINT kStringDeleteQuestion = 93;
 constexpr UINT kStringConfirmDelete = 94;
 constexpr UINT kStringKeepExtension = 98;
 constexpr UINT kStringBadCharacters = 100;
+constexpr size_t kMaxEntryName = 255; // a name in an archive is a Pascal string
 
 UINT CaptionOf(int code)
 {
@@ -121,6 +122,17 @@ int32_t DeleteListedEntries(HostArchive archive, HostHandle list)
     return status;
 }
 
+int32_t CheckNewEntryName(const wchar_t* name)
+{
+    if (!name || wcslen(name) > kMaxEntryName)
+        return RefuseRename(kStringBadCharacters);
+    char ansi[kTextUnits + 1];
+    wchar_t back[kTextUnits + 1];
+    if (ToAnsiText(name, ansi) > int(kMaxEntryName) || (ToWideText(ansi, back), wcscmp(back, name) != 0))
+        return RefuseRename(kStringBadCharacters);
+    return 0;
+}
+
 int32_t RenameEntry(WalkContext& context, HostHandle nameList, int32_t index)
 {
     if (SelectionOf(context).selectedName[0] == L'\0')
@@ -144,7 +156,7 @@ int32_t RenameEntry(WalkContext& context, HostHandle nameList, int32_t index)
         if (i != index && lstrcmpiA(other, newName) == 0)
             return RefuseRename(kStringNameExists);
     }
-    if (strlen(newName) > 255 || !IsSafeEntryName(newName))
+    if (strlen(newName) > kMaxEntryName || !IsSafeEntryName(newName))
         return RefuseRename(kStringBadCharacters);
     uint8_t newPascal[257], oldPascal[257];
     g_host.CToPStr(newName, newPascal);

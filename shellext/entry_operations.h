@@ -26,6 +26,10 @@ int32_t OpenEntryInHost(WalkContext& context, const wchar_t* libraryPath, int ac
 // Asks, then removes the listed entries; the walk's status.
 int32_t DeleteListedEntries(HostArchive archive, HostHandle list);
 int32_t RenameEntry(WalkContext& context, HostHandle nameList, int32_t index);
+// 0 when a new entry name can be stored as it stands: at most 255 characters
+// that the ANSI code page holds without loss; otherwise the rename message
+// is shown and the result is kRenameRefused.
+int32_t CheckNewEntryName(const wchar_t* name);
 int32_t ToggleTopLevel(WalkContext& context);
 int ShowReadOnlyError(int code);
 

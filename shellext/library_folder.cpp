@@ -1,10 +1,12 @@
 #include "library_folder.h"
 
 #include "archive_walk.h"
+#include "column_details.h"
 #include "context_menu.h"
 #include "icon_handler.h"
 #include "item_data_object.h"
 #include "item_enum.h"
+#include "library_view.h"
 
 #include <shellapi.h>
 
@@ -44,8 +46,9 @@ LibraryFolder::~LibraryFolder()
 STDMETHODIMP LibraryFolder::QueryInterface(REFIID iid, void** out)
 {
     auto folder = static_cast<IShellFolder*>(this);
+    auto persist = static_cast<IPersistFolder2*>(this);
     return AnswerInterface(iid, out, {{IID_IUnknown, folder}, {IID_IShellFolder, folder},
-                                      {IID_IPersistFolder, static_cast<IPersistFolder*>(this)}});
+                                      {IID_IPersistFolder, persist}, {IID_IPersistFolder2, persist}});
 }
 
 ZW_COM_REFCOUNT(LibraryFolder)
@@ -63,6 +66,17 @@ STDMETHODIMP LibraryFolder::Initialize(LPCITEMIDLIST idList)
     IdListFree(folderIdList_);
     folderIdList_ = IdListClone(idList);
     return folderIdList_ ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP LibraryFolder::GetCurFolder(LPITEMIDLIST* out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!folderIdList_)
+        return S_FALSE; // not initialised yet
+    *out = IdListClone(folderIdList_);
+    return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP LibraryFolder::ParseDisplayName(HWND, IBindCtx*, LPWSTR, ULONG*, LPITEMIDLIST*, ULONG*) { return E_NOTIMPL; }
@@ -124,8 +138,14 @@ STDMETHODIMP LibraryFolder::CreateViewObject(HWND, REFIID iid, void** out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    // The folder's own view is not part of this module yet.
-    return IsEqualIID(iid, IID_IShellView) ? E_NOTIMPL : E_NOINTERFACE;
+    if (!IsEqualIID(iid, IID_IShellView))
+        return E_NOINTERFACE;
+    IColumnDetails* columns = nullptr; // without it the view shows one column
+    CreateColumnDetailsProvider(&columns);
+    HRESULT hr = CreateLibraryView(this, columns, out);
+    if (columns)
+        columns->Release();
+    return hr;
 }
 
 bool LibraryFolder::LibraryPath(wchar_t* path) const

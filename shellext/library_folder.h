@@ -11,7 +11,9 @@
 
 namespace zwshell {
 
-class LibraryFolder final : public IPersistFolder, public IShellFolder, public ModuleObject {
+// Its IPersistFolder is an IPersistFolder2, whose GetCurFolder tells a
+// browser where the folder is (Wine's explorer navigates by it).
+class LibraryFolder final : public IPersistFolder2, public IShellFolder, public ModuleObject {
 public:
     LibraryFolder() = default;
     ~LibraryFolder();
@@ -23,6 +25,8 @@ public:
     // IPersistFolder
     STDMETHODIMP GetClassID(CLSID* classId) override;
     STDMETHODIMP Initialize(LPCITEMIDLIST idList) override;
+    // IPersistFolder2
+    STDMETHODIMP GetCurFolder(LPITEMIDLIST* out) override;
     // IShellFolder
     STDMETHODIMP ParseDisplayName(HWND, IBindCtx*, LPWSTR, ULONG*, LPITEMIDLIST*, ULONG*) override;
     STDMETHODIMP EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) override;

@@ -4,17 +4,19 @@
 
 namespace zwshell {
 
-HMENU LoadPopupMenu(UINT id)
+HMENU LoadPopupMenuAt(UINT id, int position)
 {
     HMENU menu = LoadMenuW(ModuleInstance(), MAKEINTRESOURCEW(id));
     if (!menu)
         return nullptr;
-    HMENU popup = GetSubMenu(menu, 0);
+    HMENU popup = GetSubMenu(menu, position);
     if (popup)
-        RemoveMenu(menu, 0, MF_BYPOSITION);
+        RemoveMenu(menu, UINT(position), MF_BYPOSITION);
     DestroyMenu(menu);
     return popup;
 }
+
+HMENU LoadPopupMenu(UINT id) { return LoadPopupMenuAt(id, 0); }
 
 bool IsMenuSeparator(HMENU menu, UINT position)
 {

@@ -7,6 +7,8 @@ namespace zwshell {
 
 enum MergeFlags : UINT { kMergeAddSeparators = 1, kMergeSubmenuIds = 2 };
 
+// The popup at position of menu resource id, detached; null when there is none.
+HMENU LoadPopupMenuAt(UINT id, int position);
 HMENU LoadPopupMenu(UINT id);
 // Merges source into target at position; the highest command id used + 1 (at least idOffset).
 UINT MergeMenu(HMENU target, HMENU source, UINT position, UINT idOffset, UINT idLimit, UINT flags);

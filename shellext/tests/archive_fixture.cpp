@@ -100,6 +100,14 @@ ArchiveContents ReadArchive(const std::string& path)
     return result;
 }
 
+uint32_t EntryFlags(const std::string& path, const std::string& name)
+{
+    for (auto& e : ReadArchive(path).entries)
+        if (e.name == name)
+            return e.flags;
+    return 0xFFFFFFFF;
+}
+
 uint32_t EngineSeconds(int year, int month, int day, int hour, int minute, int second)
 {
     SYSTEMTIME st = {WORD(year), WORD(month), 0, WORD(day), WORD(hour), WORD(minute), WORD(second), 0};

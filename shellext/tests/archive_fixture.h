@@ -34,6 +34,8 @@ struct ArchiveContents {
     std::vector<std::string> records;  // the engine's entry records
 };
 ArchiveContents ReadArchive(const std::string& path);
+// The directory flags of the named entry of a library file; 0xFFFFFFFF when it has none.
+uint32_t EntryFlags(const std::string& path, const std::string& name);
 
 // Engine seconds (local time) of a universal time.
 uint32_t EngineSeconds(int year, int month, int day, int hour, int minute, int second);

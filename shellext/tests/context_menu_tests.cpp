@@ -71,13 +71,7 @@ protected:
         WriteArchive(library_, Library());
     }
     void TearDown() override { EXPECT_EQ(EngineLeftovers(shell_.Engine()), ""); }
-    uint32_t FlagsOf(const std::string& name)
-    {
-        for (auto& e : ReadArchive(library_).entries)
-            if (e.name == name)
-                return e.flags;
-        return 0xFFFFFFFF;
-    }
+    uint32_t FlagsOf(const std::string& name) { return EntryFlags(library_, name); }
     ShellExtension shell_;
     TempFolder temp_{"menu"};
     std::string library_ = temp_ / "lib.zar";

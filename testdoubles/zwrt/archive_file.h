@@ -28,6 +28,10 @@ bool DecodeArchive(const std::vector<uint8_t>& bytes, std::vector<ArchiveResourc
 uint32_t ReadBE32(const uint8_t* p);
 void WriteBE32(uint8_t* p, uint32_t value);
 
+// A library that the shell binds as a folder is a directory; the double keeps
+// its archive in a file of this name inside it.
+constexpr char kFolderArchiveName[] = "library.zwdbl";
+
 // Byte size of a directory entry whose name has n characters.
 inline size_t DirectoryEntrySize(size_t n) { return 32 + ((n + 4) & ~size_t(3)); }
 

@@ -1,18 +1,22 @@
 // Library archives of the engine double, held by path: an open archive is
 // the file's resources as engine handles; closing a changed, writable
-// archive writes it back.
+// archive writes it back. Resources are found by type and name or id
+// through indexes, so a look-up costs the same in small and large archives.
 #include "archive_file.h"
 #include "double_state.h"
 #include "zwrt_api.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -28,20 +32,30 @@ struct Resource {
     HostHandle data;
 };
 
+std::string NameKey(uint32_t type, const std::string& name)
+{
+    return std::string(reinterpret_cast<const char*>(&type), 4) + name;
+}
+
+uint64_t IdKey(uint32_t type, int32_t id) { return (uint64_t(type) << 32) | uint32_t(id); }
+
 } // namespace
 
 struct HostArchiveRec {
-    std::string path;
+    std::string path; // the file that holds the archive
     bool readOnly = false;
     bool changed = false;
-    std::vector<Resource> resources;
+    std::list<Resource> resources; // in file order
+    // The resources of each key in the order in which they were added; the first one is found.
+    std::unordered_map<std::string, std::vector<Resource*>> byName;
+    std::unordered_map<uint64_t, std::vector<Resource*>> byId;
 };
 
 namespace {
 
 struct Archives {
     std::map<HostArchive, std::unique_ptr<HostArchiveRec>> open;
-    std::map<HostHandle, HostArchive> owners; // resource handle -> archive
+    std::unordered_map<HostHandle, HostArchive> owners; // resource handle -> archive
     int32_t openCount = 0;
 };
 
@@ -69,28 +83,60 @@ std::vector<uint8_t> BytesOf(HostHandle h)
 
 std::string PascalText(const uint8_t* name) { return std::string(reinterpret_cast<const char*>(name + 1), name[0]); }
 
-Resource* Find(HostArchive a, uint32_t type, const std::string& name)
+template <typename Map, typename Key>
+Resource* FirstOf(const Map& index, const Key& key)
 {
-    for (auto& r : a->resources)
-        if (r.type == type && r.name == name)
-            return &r;
-    return nullptr;
+    auto it = index.find(key);
+    return it == index.end() || it->second.empty() ? nullptr : it->second.front();
 }
 
-Resource* FindId(HostArchive a, uint32_t type, int32_t id)
+Resource* Find(HostArchive a, uint32_t type, const std::string& name) { return FirstOf(a->byName, NameKey(type, name)); }
+
+Resource* FindId(HostArchive a, uint32_t type, int32_t id) { return FirstOf(a->byId, IdKey(type, id)); }
+
+template <typename Map, typename Key>
+void Unindex(Map& index, const Key& key, Resource* r)
 {
-    for (auto& r : a->resources)
-        if (r.type == type && r.id == id)
-            return &r;
-    return nullptr;
+    auto it = index.find(key);
+    if (it == index.end())
+        return;
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), r), list.end());
+    if (list.empty())
+        index.erase(it);
+}
+
+// Takes a resource out of the archive's list and indexes; its handle stays alive.
+void Detach(HostArchive a, Resource* r)
+{
+    Unindex(a->byName, NameKey(r->type, r->name), r);
+    Unindex(a->byId, IdKey(r->type, r->id), r);
+    TheArchives().owners.erase(r->data);
+    for (auto it = a->resources.begin(); it != a->resources.end(); ++it)
+        if (&*it == r) {
+            a->resources.erase(it);
+            return;
+        }
+}
+
+// The file that holds the archive of a library path.
+std::string ArchiveFile(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return path + "\\" + zwdbl::kFolderArchiveName;
+    return path;
 }
 
 bool ReadFile(const std::string& path, std::vector<zwdbl::ArchiveResource>& out)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return false;
     return zwdbl::DecodeArchive(bytes, out);
 }
 
@@ -109,6 +155,9 @@ void Attach(HostArchive a, Resource r)
 {
     TheArchives().owners[r.data] = a;
     a->resources.push_back(std::move(r));
+    Resource* added = &a->resources.back();
+    a->byName[NameKey(added->type, added->name)].push_back(added);
+    a->byId[IdKey(added->type, added->id)].push_back(added);
 }
 
 // The directory entries as offsets into the directory block, bounded by it.
@@ -154,9 +203,9 @@ void MarkChanged(HostArchive a) { a->changed = true; }
 
 MgErr DisposeResource(HostArchive a, Resource* r)
 {
-    TheArchives().owners.erase(r->data);
-    AZDisposeHandle(r->data);
-    a->resources.erase(a->resources.begin() + (r - a->resources.data()));
+    HostHandle data = r->data;
+    Detach(a, r);
+    AZDisposeHandle(data);
     return 0;
 }
 
@@ -174,7 +223,7 @@ ZWDBL_EXPORT MgErr OpenArchive(HostPath path, HostArchive* archive, int32_t read
     if (!path || !archive)
         return zwdbl::kArgErr;
     *archive = nullptr;
-    std::string text = PathText(path);
+    std::string text = ArchiveFile(PathText(path));
     DWORD attributes = GetFileAttributesA(text.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return kNotFound;
@@ -186,6 +235,8 @@ ZWDBL_EXPORT MgErr OpenArchive(HostPath path, HostArchive* archive, int32_t read
     auto rec = std::make_unique<HostArchiveRec>();
     rec->path = text;
     rec->readOnly = readOnly != 0;
+    rec->byName.reserve(file.size());
+    rec->byId.reserve(file.size());
     for (auto& r : file)
         Attach(rec.get(), {r.type, r.id, r.name, HandleOf(r.data)});
     *archive = rec.get();
@@ -248,10 +299,9 @@ ZWDBL_EXPORT MgErr RRemove(HostHandle resource, HostArchive archive)
     auto it = owners.find(resource);
     if (it == owners.end() || it->second != archive)
         return zwdbl::kArgErr;
-    owners.erase(it);
-    for (size_t i = 0; i < archive->resources.size(); ++i)
-        if (archive->resources[i].data == resource) {
-            archive->resources.erase(archive->resources.begin() + i);
+    for (auto& r : archive->resources)
+        if (r.data == resource) {
+            Detach(archive, &r);
             break;
         }
     MarkChanged(archive);
@@ -385,15 +435,14 @@ ZWDBL_EXPORT MgErr FileInArchive(HostPath library, const uint8_t* name, int32_t)
     if (!library || !name)
         return zwdbl::kArgErr;
     std::vector<zwdbl::ArchiveResource> file;
-    if (!ReadFile(PathText(library), file))
+    if (!ReadFile(ArchiveFile(PathText(library)), file))
         return kNotFound;
     HostArchiveRec probe;
     for (auto& r : file)
         if (r.type == zwdbl::kTypeDirectory && r.id == 0) {
-            HostHandle dir = HandleOf(r.data);
-            probe.resources.push_back({r.type, r.id, r.name, dir});
+            Attach(&probe, {r.type, r.id, r.name, HandleOf(r.data)});
             bool found = EntryNamed(&probe, PascalText(name)) != nullptr;
-            AZDisposeHandle(dir);
+            DisposeResource(&probe, &probe.resources.front());
             return found ? 0 : kNotFound;
         }
     return kNotFound;

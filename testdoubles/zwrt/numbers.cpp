@@ -12,10 +12,14 @@ ZWDBL_EXPORT void RevBL(uint32_t* value)
 }
 
 // Engine seconds count local time; standard seconds count universal time.
+// The zone's bias is read once: reading it is slow, and a listing converts
+// the time of every entry.
 ZWDBL_EXPORT void TToStd(uint32_t* seconds)
 {
     zwdbl::Enter("TToStd");
-    TIME_ZONE_INFORMATION zone;
-    LONG bias = GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ? 0 : zone.Bias;
+    static const LONG bias = [] {
+        TIME_ZONE_INFORMATION zone;
+        return GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ? 0 : zone.Bias;
+    }();
     *seconds += static_cast<uint32_t>(bias * 60);
 }

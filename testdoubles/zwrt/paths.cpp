@@ -156,8 +156,9 @@ ZWDBL_EXPORT MgErr HObjListInsert(HostHandle list, void* item, int32_t position)
     int32_t count = *static_cast<int32_t*>(*list);
     if (position < 0 || position > count)
         position = count;
+    // The list grows by doubling, so that n insertions cost O(n) in all.
     int32_t need = 4 + 4 * (count + 1);
-    if (AZGetHandleSize(list) < need && AZSetHandleSize(list, need) != 0)
+    if (AZGetHandleSize(list) < need && AZSetHandleSize(list, 4 + 4 * (count < 4 ? 8 : 2 * count)) != 0)
         return zwdbl::kFullErr;
     auto slots = reinterpret_cast<void**>(static_cast<char*>(*list) + 4);
     std::memmove(slots + position + 1, slots + position, sizeof(void*) * (count - position));
