@@ -201,21 +201,30 @@ TEST_F(LibraryViewTest, SelectAllAndInvertSelection)
     EXPECT_EQ(host_.Key('Q', true), S_FALSE); // no such accelerator
 }
 
-TEST_F(LibraryViewTest, CopyAndCutWithoutADataObjectLeaveTheClipboard)
+TEST_F(LibraryViewTest, CopyAndCutPutTheEntriesOnTheClipboardAndMarkCutOnes)
 {
     ASSERT_EQ(host_.Open(library_), S_OK);
     host_.SelectNamed({L"alpha.vi", L"beta.vi"});
+    const UINT descriptor = RegisterClipboardFormatW(L"FileGroupDescriptorW");
     SetClipboardText("kept");
-    EXPECT_EQ(host_.Key('C', true), S_OK);
     EXPECT_EQ(host_.Key('X', true), S_OK);
-    host_.Command(12);
-    EXPECT_EQ(ClipboardText(), "kept");
+    EXPECT_TRUE(IsClipboardFormatAvailable(descriptor));
+    for (int i = 0; i < host_.Count(); ++i) {
+        bool selected = host_.Text(i) == L"alpha.vi" || host_.Text(i) == L"beta.vi";
+        EXPECT_EQ(host_.State(i, LVIS_CUT), selected ? UINT(LVIS_CUT) : 0u) << i;
+    }
+    // A copy clears the mark and keeps the selection.
+    EXPECT_EQ(host_.Key('C', true), S_OK);
+    EXPECT_TRUE(IsClipboardFormatAvailable(descriptor));
     for (int i = 0; i < host_.Count(); ++i)
         EXPECT_EQ(host_.State(i, LVIS_CUT), 0u) << i;
-    // Paste of the text on the clipboard transfers nothing and lists the library anew.
+    EXPECT_EQ(host_.SelectedNames().size(), 2u);
+    // Paste of a text on the clipboard transfers nothing and lists the library anew.
+    SetClipboardText("kept");
     EXPECT_EQ(host_.Key('V', true), S_OK);
     EXPECT_EQ(ArchiveNames(), kAllEntries);
     EXPECT_EQ(host_.Count(), 6);
+    OleFlushClipboard();
 }
 
 namespace {
