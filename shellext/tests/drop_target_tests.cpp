@@ -7,6 +7,7 @@
 #include "archive_controls.h"
 #include "archive_fixture.h"
 #include "dllsearch.h"
+#include "entry_operations.h"
 #include "item_drop_source.h"
 #include "library_folder.h"
 #include "module.h"
@@ -447,28 +448,33 @@ TEST_F(DropTargetTest, HostileDataObjectsChangeNoLibraryAndNoFile)
     Bytes countBeyond = EntryListBlock(source, {L"a.vi"}, 5);
     Bytes unterminatedName = EntryListBlock(source, {L"a.vi"});
     unterminatedName.resize(unterminatedName.size() - 2);
+    // Data without a descriptor is accepted as the drag enters and fails at
+    // the drop; virtual files of another program are refused at once.
+    const DWORD accepted = DROPEFFECT_MOVE, refused = DROPEFFECT_NONE;
     struct Case {
         const char* what;
         std::vector<std::pair<CLIPFORMAT, Bytes>> offers;
         DWORD enterEffect;
+        HRESULT dropped; // of a direct Drop
     } cases[] = {
-        {"files: offset beyond the block", {{CF_HDROP, withOffset(uint32_t(goodDrop.size()) + 40)}}, DROPEFFECT_MOVE},
-        {"files: offset inside the header", {{CF_HDROP, withOffset(4)}}, DROPEFFECT_MOVE},
-        {"files: list without terminators", {{CF_HDROP, unterminated}}, DROPEFFECT_MOVE},
-        {"files: a path too long for the engine", {{CF_HDROP, DropFiles({good, longPath})}}, DROPEFFECT_MOVE},
-        {"files: a path with no ANSI form", {{CF_HDROP, DropFiles({good, unicodeName})}}, DROPEFFECT_MOVE},
-        {"entries: count beyond the block", {{EntryListFormat(), countBeyond}}, DROPEFFECT_NONE},
-        {"entries: unterminated name", {{EntryListFormat(), unterminatedName}}, DROPEFFECT_NONE},
+        {"files: offset beyond the block", {{CF_HDROP, withOffset(uint32_t(goodDrop.size()) + 40)}}, accepted,
+         E_UNEXPECTED},
+        {"files: offset inside the header", {{CF_HDROP, withOffset(4)}}, accepted, E_UNEXPECTED},
+        {"files: list without terminators", {{CF_HDROP, unterminated}}, accepted, E_UNEXPECTED},
+        {"files: a path too long for the engine", {{CF_HDROP, DropFiles({good, longPath})}}, accepted, E_UNEXPECTED},
+        {"files: a path with no ANSI form", {{CF_HDROP, DropFiles({good, unicodeName})}}, accepted, E_UNEXPECTED},
+        {"entries: count beyond the block", {{EntryListFormat(), countBeyond}}, accepted, E_UNEXPECTED},
+        {"entries: unterminated name", {{EntryListFormat(), unterminatedName}}, accepted, E_UNEXPECTED},
         {"entries: a name that leaves the library", {{EntryListFormat(), EntryListBlock(source, {L"..\\good.vi"})}},
-         DROPEFFECT_NONE},
+         accepted, E_UNEXPECTED},
         {"entries: library path too long with the name",
          {{EntryListFormat(), EntryListBlock(source + L"\\" + std::wstring(255 - source.size(), L'p'), {L"a.vi"})}},
-         DROPEFFECT_NONE},
+         accepted, E_UNEXPECTED},
         {"entries: a library with no ANSI form", {{EntryListFormat(), EntryListBlock(L"C:\\\u4E00.zar", {L"a.vi"})}},
-         DROPEFFECT_NONE},
+         accepted, E_UNEXPECTED},
         {"a foreign descriptor with contents",
-         {{DescriptorFormat(), Bytes(4 + 592, 0)}, {FormatNamed(L"FileContents"), Bytes(10, 'x')}}, DROPEFFECT_NONE},
-        {"nothing a library takes", {{CF_TEXT, Bytes(4, 'a')}}, DROPEFFECT_NONE},
+         {{DescriptorFormat(), Bytes(4 + 592, 0)}, {FormatNamed(L"FileContents"), Bytes(10, 'x')}}, refused, S_OK},
+        {"nothing a library takes", {{CF_TEXT, Bytes(4, 'a')}}, accepted, E_UNEXPECTED},
     };
     for (Way way : {Way::Direct, Way::DragLoop})
         for (auto& c : cases) {
@@ -478,6 +484,9 @@ TEST_F(DropTargetTest, HostileDataObjectsChangeNoLibraryAndNoFile)
                 data.Offer(format, bytes);
             Dropped d = DropOn(drop_, &data, 0, kCopyMove, way);
             EXPECT_EQ(d.enterEffect, c.enterEffect) << what;
+            if (way == Way::Direct) {
+                EXPECT_EQ(d.hr, c.dropped) << what;
+            }
             if (d.hr != E_PENDING) { // the drag loop drops only what was accepted
                 EXPECT_EQ(d.effect, DWORD(DROPEFFECT_NONE)) << what;
             }
@@ -511,15 +520,23 @@ TEST_F(DropTargetTest, ADataObjectThatThrowsIsCaughtAndChangesNothing)
 
 TEST_F(DropTargetTest, PasteWorkerResults)
 {
-    // Only the leading files of accepted types are taken.
-    {
+    // Only the leading files of accepted types are taken; what follows the
+    // first file of another type is not looked at, a path that could not be
+    // taken included.
+    std::wstring unicodeName = Wide(files_) + L"\\\u4E00.vi";
+    CloseHandle(CreateFileW(unicodeName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const std::vector<std::wstring> lists[] = {{File("a.vi", "a"), File("b.txt", "b"), File("c.vi", "c")},
+                                               {File("a.vi", "a"), File("b.txt", "b"), unicodeName}};
+    for (auto& list : lists) {
+        WriteArchive(target_, {{"other.vi", "oo"}});
         BytesDataObject data;
-        data.Offer(CF_HDROP, DropFiles({File("a.vi", "a"), File("b.txt", "b"), File("c.vi", "c")}));
+        data.Offer(CF_HDROP, DropFiles(list));
         view_.refreshes = 0;
         EXPECT_EQ(zwshell::PasteOrDrop(&data, folder_, &view_, false), S_OK);
         EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "a.vi"}));
         EXPECT_EQ(view_.refreshes, 1);
     }
+    WriteArchive(target_, {{"other.vi", "oo"}});
     // A data object with neither files nor entries: its error for the entries.
     {
         BytesDataObject data;
@@ -597,7 +614,8 @@ namespace {
 std::string CaseFile() { return zwtest::ExeDir() + "\\drop-case.txt"; }
 
 // Drops what the case file names on its library: the first line is the
-// library, then "files" and file paths, or "entries", a library and names.
+// library, then "files" and file paths, or "entries", a library and a name
+// (and "remove" when the entry is to go from its library before the drop).
 // Exit code 0 when the drop reported success.
 int DropFromCaseFile()
 {
@@ -629,6 +647,8 @@ int DropFromCaseFile()
                                                           IID_IDataObject, nullptr, entries.OutVoid());
         FreeItems(items);
         data = entries.p;
+        if (rest.size() > 2 && rest[2] == "remove") // gone from its library since it was listed
+            zwshell::RemoveEntryByPath((rest[0] + "\\" + rest[1]).c_str());
     }
     POINTL point = {0, 0};
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
@@ -692,5 +712,20 @@ TEST(DropQuestions, ReplaceQuestionAndReadOnlyLibrary)
         EXPECT_EQ(ContentsOf(library, "b.vi"), c.b) << c.what;
         EXPECT_EQ(ContentsOf(other, "a.vi"), "other a") << c.what << ": copied, not moved";
         EXPECT_TRUE(Exists(temp / "a.vi") && Exists(temp / "b.vi")) << c.what << ": copied, not moved";
+    }
+    // A source that is no longer there asks nothing and replaces nothing:
+    // the entry of the same name stays.
+    const std::string gone[][2] = {{"files", temp / "gone\\a.vi"}, {"entries", other + "\n" + "a.vi"}};
+    for (auto& [kind, rest] : gone) {
+        WriteArchive(library, {{"a.vi", "old a"}});
+        WriteArchive(other, {{"a.vi", "other a"}});
+        WriteText(CaseFile(), library + "\n" + kind + "\n" + rest + "\n" + (kind == "entries" ? "remove\n" : ""));
+        auto child = zwtest::ChildProcess::Scenario("DropFromCaseFile");
+        HWND box = zwtest::WaitForMessageBox(child->Pid(), "Confirm File Replace", 3000);
+        EXPECT_EQ(box, nullptr) << kind;
+        if (box)
+            zwtest::PressButton(box, IDNO);
+        EXPECT_EQ(child->Wait(), DWORD(1)) << kind;
+        EXPECT_EQ(ContentsOf(library, "a.vi"), "old a") << kind;
     }
 }
