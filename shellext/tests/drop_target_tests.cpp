@@ -70,65 +70,6 @@ private:
     IDropTarget* target_;
 };
 
-void SetKeys(bool leftButton, bool control)
-{
-    BYTE state[256];
-    GetKeyboardState(state);
-    state[VK_LBUTTON] = leftButton ? 0x80 : 0;
-    state[VK_CONTROL] = control ? 0x80 : 0;
-    SetKeyboardState(state);
-}
-
-void CALLBACK ReleaseButton(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    KillTimer(nullptr, timer);
-    BYTE state[256];
-    GetKeyboardState(state);
-    state[VK_LBUTTON] = 0;
-    SetKeyboardState(state);
-}
-
-LRESULT CALLBACK PlainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A visible window over which the pointer stands, registered for the target.
-class DropWindow {
-public:
-    explicit DropWindow(IDropTarget* target)
-    {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = PlainWindow;
-        windowClass.lpszClassName = L"ZwDropTestWindow";
-        RegisterClassW(&windowClass);
-        window_ = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"drop here", WS_POPUP | WS_VISIBLE, 0, 0,
-                                  200, 200, nullptr, nullptr, nullptr, nullptr);
-        registered_ = RegisterDragDrop(window_, target);
-        for (int i = 0; i < 10; ++i) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            Sleep(5);
-        }
-        SetCursorPos(100, 100);
-    }
-    ~DropWindow()
-    {
-        RevokeDragDrop(window_);
-        DestroyWindow(window_);
-    }
-    bool Ready() const
-    {
-        POINT point = {100, 100};
-        return registered_ == S_OK && WindowFromPoint(point) == window_;
-    }
-
-private:
-    HWND window_;
-    HRESULT registered_;
-};
-
 struct Dropped {
     DWORD enterEffect;
     HRESULT hr;  // of Drop
@@ -154,14 +95,16 @@ Dropped DropOn(IDropTarget* target, IDataObject* data, DWORD keys, DWORD allowed
     }
     DropWindow window(&recorder);
     EXPECT_TRUE(window.Ready());
-    SetKeys(true, keys & MK_CONTROL);
+    SetDragKeys(MK_LBUTTON, keys & MK_CONTROL);
     auto source = new (std::nothrow) zwshell::ItemDropSource();
     source->AddRef();
-    SetTimer(nullptr, 0, 300, ReleaseButton);
     DWORD effect = 0xFFFF;
-    HRESULT loop = DoDragDrop(data, source, allowed, &effect);
+    HRESULT loop;
+    {
+        ButtonRelease release;
+        loop = DoDragDrop(data, source, allowed, &effect);
+    }
     source->Release();
-    SetKeys(false, false);
     // The loop ends with the drop, or with the failure that the drop reported.
     EXPECT_TRUE(loop == DRAGDROP_S_DROP || loop == DRAGDROP_S_CANCEL ||
                 (FAILED(recorder.dropResult) && loop == recorder.dropResult))
@@ -170,22 +113,6 @@ Dropped DropOn(IDropTarget* target, IDataObject* data, DWORD keys, DWORD allowed
         EXPECT_EQ(effect, recorder.dropEffect & allowed);
     }
     return {recorder.enterEffect, recorder.dropResult, recorder.dropEffect};
-}
-
-std::vector<std::string> Names(const std::string& library)
-{
-    std::vector<std::string> names;
-    for (auto& e : ReadArchive(library).entries)
-        names.push_back(e.name);
-    return names;
-}
-
-std::string ContentsOf(const std::string& library, const std::string& name)
-{
-    for (auto& e : ReadArchive(library).entries)
-        if (e.name == name)
-            return e.contents;
-    return "<none>";
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -282,15 +209,15 @@ TEST_F(DropTargetTest, DroppedFilesByKeysAndAllowedEffects)
                 if (way == Way::Direct || d.hr != E_PENDING) {
                     EXPECT_EQ(d.effect, DWORD(DROPEFFECT_NONE)) << what.str();
                 }
-                EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi"})) << what.str();
+                EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi"})) << what.str();
                 EXPECT_EQ(view_.refreshes, 0) << what.str();
             } else {
                 EXPECT_EQ(d.hr, S_OK) << what.str();
                 bool moved = c.effect == DROPEFFECT_MOVE;
                 EXPECT_EQ(d.effect, moved ? DWORD(DROPEFFECT_NONE) : DWORD(DROPEFFECT_COPY)) << what.str();
-                EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "a.vi", "b.ctl", "c.vit"})) << what.str();
-                EXPECT_EQ(ContentsOf(target_, "a.vi"), "file a") << what.str();
-                EXPECT_EQ(ContentsOf(target_, "b.ctl"), "file b") << what.str();
+                EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "a.vi", "b.ctl", "c.vit"})) << what.str();
+                EXPECT_EQ(EntryContents(target_, "a.vi"), "file a") << what.str();
+                EXPECT_EQ(EntryContents(target_, "b.ctl"), "file b") << what.str();
                 EXPECT_EQ(view_.refreshes, 1) << what.str();
                 auto performed = data.told.find(FormatNamed(L"Performed DropEffect"));
                 EXPECT_EQ(performed != data.told.end(), moved) << what.str();
@@ -329,14 +256,14 @@ TEST_F(DropTargetTest, EntriesOfAnotherLibraryAreMovedOnceOrCopied)
                 // A source that deletes on a performed move would now delete nothing more.
                 Tell(data.p, L"Performed DropEffect", DROPEFFECT_MOVE);
             }
-            EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "a.vi", "b.ctl"})) << what;
+            EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "a.vi", "b.ctl"})) << what;
             auto target = ReadArchive(target_);
             ASSERT_EQ(target.entries.size(), 3u);
             EXPECT_EQ(target.entries[1].contents, "aaa");
             EXPECT_EQ(target.entries[1].flags, 0x10u);
             EXPECT_EQ(target.entries[1].seconds, 1000u);
             EXPECT_EQ(target.entries[2].contents, "bbb");
-            EXPECT_EQ(Names(sourcePath), copy ? (std::vector<std::string>{"a.vi", "b.ctl", "c.vit"})
+            EXPECT_EQ(EntryNames(sourcePath), copy ? (std::vector<std::string>{"a.vi", "b.ctl", "c.vit"})
                                               : (std::vector<std::string>{"c.vit"}))
                 << what;
             EXPECT_EQ(sourceView.refreshes, 0) << what << ": the source deleted nothing itself";
@@ -357,7 +284,7 @@ TEST_F(DropTargetTest, EntriesOfThisLibraryAreRefused)
             EXPECT_EQ(d.hr, S_OK);
             EXPECT_EQ(d.effect, DWORD(DROPEFFECT_NONE));
         }
-        EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "mine.vi"})) << Name(way);
+        EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "mine.vi"})) << Name(way);
     }
     // Pasting a cut entry into its own library transfers nothing and succeeds.
     ComPtr<IDataObject> data;
@@ -365,41 +292,8 @@ TEST_F(DropTargetTest, EntriesOfThisLibraryAreRefused)
     view_.refreshes = 0;
     EXPECT_EQ(zwshell::PasteOrDrop(data.p, folder_, &view_, true), S_OK);
     EXPECT_EQ(view_.refreshes, 1);
-    EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "mine.vi"}));
+    EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "mine.vi"}));
 }
-
-namespace {
-
-// The platform shell's own data object of files in a real folder.
-bool ShellDataObject(const std::string& folderPath, const std::vector<std::wstring>& names, ComPtr<IDataObject>& out)
-{
-    ComPtr<IShellFolder> desktop, folder;
-    if (FAILED(SHGetDesktopFolder(desktop.Out())))
-        return false;
-    LPITEMIDLIST folderId = nullptr;
-    std::wstring wide = Wide(folderPath);
-    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &folderId, nullptr)))
-        return false;
-    HRESULT hr = desktop->BindToObject(folderId, nullptr, IID_IShellFolder, folder.OutVoid());
-    ILFree(folderId);
-    if (FAILED(hr))
-        return false;
-    std::vector<LPITEMIDLIST> children;
-    for (auto name : names) {
-        LPITEMIDLIST child = nullptr;
-        if (SUCCEEDED(folder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &child, nullptr)))
-            children.push_back(child);
-    }
-    hr = children.size() == names.size()
-             ? folder->GetUIObjectOf(nullptr, UINT(children.size()), const_cast<LPCITEMIDLIST*>(children.data()),
-                                     IID_IDataObject, nullptr, out.OutVoid())
-             : E_FAIL;
-    for (auto child : children)
-        ILFree(child);
-    return SUCCEEDED(hr);
-}
-
-} // namespace
 
 TEST_F(DropTargetTest, ThePlatformsFileDataObjectOfARealFolder)
 {
@@ -414,8 +308,8 @@ TEST_F(DropTargetTest, ThePlatformsFileDataObjectOfARealFolder)
             Dropped d = DropOn(drop_, data.p, copy ? MK_CONTROL : 0, kCopyMove, way);
             EXPECT_EQ(d.enterEffect, copy ? DWORD(DROPEFFECT_COPY) : DWORD(DROPEFFECT_MOVE)) << what;
             EXPECT_EQ(d.hr, S_OK) << what;
-            EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "x.vi", "y.ctl"})) << what;
-            EXPECT_EQ(ContentsOf(target_, "y.ctl"), "why") << what;
+            EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "x.vi", "y.ctl"})) << what;
+            EXPECT_EQ(EntryContents(target_, "y.ctl"), "why") << what;
             EXPECT_EQ(Exists(files_ + "\\x.vi"), copy) << what;
             EXPECT_EQ(Exists(files_ + "\\y.ctl"), copy) << what;
             ExpectNothingLeft();
@@ -492,8 +386,8 @@ TEST_F(DropTargetTest, HostileDataObjectsChangeNoLibraryAndNoFile)
             }
             for (CLIPFORMAT asked : data.requested)
                 EXPECT_TRUE(asked == CF_HDROP || asked == EntryListFormat()) << what << ": read " << asked;
-            EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi"})) << what;
-            EXPECT_EQ(Names(sourcePath), (std::vector<std::string>{"a.vi", "b.vi"})) << what;
+            EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi"})) << what;
+            EXPECT_EQ(EntryNames(sourcePath), (std::vector<std::string>{"a.vi", "b.vi"})) << what;
             EXPECT_TRUE(Exists(Narrow(good))) << what;
             EXPECT_NE(GetFileAttributesW(unicodeName.c_str()), INVALID_FILE_ATTRIBUTES) << what;
             ExpectNothingLeft();
@@ -514,7 +408,7 @@ TEST_F(DropTargetTest, ADataObjectThatThrowsIsCaughtAndChangesNothing)
     EXPECT_EQ(drop_->Drop(&data, 0, point, &effect), E_UNEXPECTED);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
     EXPECT_NE(engine.DebugText().find("We caught an exception"), std::string::npos);
-    EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi"}));
+    EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi"}));
     EXPECT_TRUE(Exists(files_ + "\\a.vi"));
 }
 
@@ -533,7 +427,7 @@ TEST_F(DropTargetTest, PasteWorkerResults)
         data.Offer(CF_HDROP, DropFiles(list));
         view_.refreshes = 0;
         EXPECT_EQ(zwshell::PasteOrDrop(&data, folder_, &view_, false), S_OK);
-        EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "a.vi"}));
+        EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "a.vi"}));
         EXPECT_EQ(view_.refreshes, 1);
     }
     WriteArchive(target_, {{"other.vi", "oo"}});
@@ -559,7 +453,7 @@ TEST_F(DropTargetTest, PasteWorkerResults)
         HRESULT hr = zwshell::PasteOrDrop(&data, folder_, &view_, true);
         EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
         EXPECT_EQ(view_.refreshes, 1);
-        EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "d.vi"}));
+        EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "d.vi"}));
         EXPECT_FALSE(Exists(files_ + "\\d.vi"));
         EXPECT_TRUE(Exists(files_ + "\\e.vi"));
         EngineDouble(zwshell::EngineModule()).Reset();
@@ -572,7 +466,7 @@ TEST_F(DropTargetTest, PasteWorkerResults)
         ArchiveDouble(zwshell::EngineModule()).ClientResults(0, 5);
         EXPECT_EQ(zwshell::PasteOrDrop(&data, folder_, nullptr, false), E_UNEXPECTED);
         ArchiveDouble(zwshell::EngineModule()).ClientResults(0, 0);
-        EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi"}));
+        EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi"}));
         EXPECT_TRUE(data.requested.empty());
     }
 }
@@ -708,9 +602,9 @@ TEST(DropQuestions, ReplaceQuestionAndReadOnlyLibrary)
         zwtest::PressButton(box, c.answer);
         EXPECT_EQ(child->Wait(), DWORD(c.exitCode)) << c.what;
         SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_NORMAL);
-        EXPECT_EQ(ContentsOf(library, "a.vi"), c.a) << c.what;
-        EXPECT_EQ(ContentsOf(library, "b.vi"), c.b) << c.what;
-        EXPECT_EQ(ContentsOf(other, "a.vi"), "other a") << c.what << ": copied, not moved";
+        EXPECT_EQ(EntryContents(library, "a.vi"), c.a) << c.what;
+        EXPECT_EQ(EntryContents(library, "b.vi"), c.b) << c.what;
+        EXPECT_EQ(EntryContents(other, "a.vi"), "other a") << c.what << ": copied, not moved";
         EXPECT_TRUE(Exists(temp / "a.vi") && Exists(temp / "b.vi")) << c.what << ": copied, not moved";
     }
     // A source that is no longer there asks nothing and replaces nothing:
@@ -726,6 +620,6 @@ TEST(DropQuestions, ReplaceQuestionAndReadOnlyLibrary)
         if (box)
             zwtest::PressButton(box, IDNO);
         EXPECT_EQ(child->Wait(), DWORD(1)) << kind;
-        EXPECT_EQ(ContentsOf(library, "a.vi"), "old a") << kind;
+        EXPECT_EQ(EntryContents(library, "a.vi"), "old a") << kind;
     }
 }

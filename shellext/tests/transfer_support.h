@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "shell_client.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -99,6 +101,46 @@ Bytes DropFiles(const std::vector<std::wstring>& paths);
 Bytes DropFilesAnsi(const std::vector<std::string>& paths);
 // The extension's entry list: a count, the library's path, the names.
 Bytes EntryListBlock(const std::wstring& library, const std::vector<std::wstring>& names, int32_t count = -1);
+
+// The platform shell's own data object of files in a real folder.
+bool ShellDataObject(const std::string& folder, const std::vector<std::wstring>& names, ComPtr<IDataObject>& out);
+
+// The keyboard state that the platform's drag loop reads: these mouse
+// buttons (MK_LBUTTON, MK_RBUTTON) and Ctrl (both keys).
+void SetDragKeys(DWORD buttons, bool control);
+
+// Releases the mouse buttons once this thread's message loop (a drag loop)
+// has run for a while, after calling atRelease there.
+class ButtonRelease {
+public:
+    explicit ButtonRelease(std::function<void()> atRelease = {});
+    ~ButtonRelease();
+    ButtonRelease(const ButtonRelease&) = delete;
+    ButtonRelease& operator=(const ButtonRelease&) = delete;
+    bool Fired() const { return fired_; }
+
+private:
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR timer, DWORD);
+    std::function<void()> atRelease_;
+    UINT_PTR timer_;
+    bool fired_ = false;
+};
+
+// A visible topmost window registered for a drop target, the pointer at its centre.
+class DropWindow {
+public:
+    DropWindow(IDropTarget* target, RECT place = {0, 0, 200, 200});
+    ~DropWindow();
+    DropWindow(const DropWindow&) = delete;
+    DropWindow& operator=(const DropWindow&) = delete;
+    // True when it is registered and the pointer stands on it.
+    bool Ready() const;
+
+private:
+    HWND window_;
+    HRESULT registered_;
+    POINT centre_;
+};
 
 // Reads a whole global-memory medium.
 Bytes MediumBytes(const STGMEDIUM& medium);
