@@ -598,6 +598,8 @@ TEST(DropQuestions, ReplaceQuestionAndReadOnlyLibrary)
         HWND box = zwtest::WaitForMessageBox(child->Pid(), c.caption);
         ASSERT_NE(box, nullptr) << c.what;
         EXPECT_EQ(zwtest::MessageBoxText(box), c.text) << c.what;
+        // A question with Yes and No, or the read-only box with OK alone.
+        EXPECT_EQ(zwtest::HasButton(box, IDYES) && zwtest::HasButton(box, IDNO), c.answer != IDOK) << c.what;
         EXPECT_TRUE(zwtest::HasButton(box, c.answer)) << c.what;
         zwtest::PressButton(box, c.answer);
         EXPECT_EQ(child->Wait(), DWORD(c.exitCode)) << c.what;

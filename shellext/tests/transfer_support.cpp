@@ -175,19 +175,20 @@ Bytes EntryListBlock(const std::wstring& library, const std::vector<std::wstring
     return b;
 }
 
-bool ShellDataObject(const std::string& folderPath, const std::vector<std::wstring>& names, ComPtr<IDataObject>& out)
+HRESULT ShellFilesObject(const std::string& folderPath, const std::vector<std::wstring>& names, REFIID iid, void** out)
 {
+    *out = nullptr;
     ComPtr<IShellFolder> desktop, folder;
     if (FAILED(SHGetDesktopFolder(desktop.Out())))
-        return false;
+        return E_FAIL;
     LPITEMIDLIST folderId = nullptr;
     std::wstring wide = Wide(folderPath);
     if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &folderId, nullptr)))
-        return false;
+        return E_FAIL;
     HRESULT hr = desktop->BindToObject(folderId, nullptr, IID_IShellFolder, folder.OutVoid());
     ILFree(folderId);
     if (FAILED(hr))
-        return false;
+        return hr;
     std::vector<LPITEMIDLIST> children;
     for (auto name : names) {
         LPITEMIDLIST child = nullptr;
@@ -195,12 +196,17 @@ bool ShellDataObject(const std::string& folderPath, const std::vector<std::wstri
             children.push_back(child);
     }
     hr = children.size() == names.size()
-             ? folder->GetUIObjectOf(nullptr, UINT(children.size()), const_cast<LPCITEMIDLIST*>(children.data()),
-                                     IID_IDataObject, nullptr, out.OutVoid())
+             ? folder->GetUIObjectOf(nullptr, UINT(children.size()), const_cast<LPCITEMIDLIST*>(children.data()), iid,
+                                     nullptr, out)
              : E_FAIL;
     for (auto child : children)
         ILFree(child);
-    return SUCCEEDED(hr);
+    return hr;
+}
+
+bool ShellDataObject(const std::string& folder, const std::vector<std::wstring>& names, ComPtr<IDataObject>& out)
+{
+    return SUCCEEDED(ShellFilesObject(folder, names, IID_IDataObject, out.OutVoid()));
 }
 
 void SetDragKeys(DWORD buttons, bool control)

@@ -102,6 +102,9 @@ Bytes DropFilesAnsi(const std::vector<std::string>& paths);
 // The extension's entry list: a count, the library's path, the names.
 Bytes EntryListBlock(const std::wstring& library, const std::vector<std::wstring>& names, int32_t count = -1);
 
+// An object of the platform shell for files in a real folder (its data
+// object, its context menu); the folder's GetUIObjectOf.
+HRESULT ShellFilesObject(const std::string& folder, const std::vector<std::wstring>& names, REFIID iid, void** out);
 // The platform shell's own data object of files in a real folder.
 bool ShellDataObject(const std::string& folder, const std::vector<std::wstring>& names, ComPtr<IDataObject>& out);
 

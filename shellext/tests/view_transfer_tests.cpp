@@ -223,27 +223,8 @@ private:
 // A verb of the platform shell's context menu of files in a real folder.
 HRESULT ShellFileVerb(const std::string& folder, const Names& names, const char* verb)
 {
-    ComPtr<IShellFolder> desktop, files;
-    SHGetDesktopFolder(desktop.Out());
-    LPITEMIDLIST folderId = nullptr;
-    std::wstring wide = Wide(folder);
-    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &folderId, nullptr)))
-        return E_FAIL;
-    HRESULT hr = desktop->BindToObject(folderId, nullptr, IID_IShellFolder, files.OutVoid());
-    ILFree(folderId);
-    if (FAILED(hr))
-        return hr;
-    std::vector<LPITEMIDLIST> children;
-    for (auto name : names) {
-        LPITEMIDLIST child = nullptr;
-        if (SUCCEEDED(files->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &child, nullptr)))
-            children.push_back(child);
-    }
     ComPtr<IContextMenu> menu;
-    hr = files->GetUIObjectOf(nullptr, UINT(children.size()), const_cast<LPCITEMIDLIST*>(children.data()),
-                              IID_IContextMenu, nullptr, menu.OutVoid());
-    for (auto child : children)
-        ILFree(child);
+    HRESULT hr = ShellFilesObject(folder, names, IID_IContextMenu, menu.OutVoid());
     if (FAILED(hr))
         return hr;
     HMENU popup = CreatePopupMenu();
