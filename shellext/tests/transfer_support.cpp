@@ -243,23 +243,30 @@ void PumpFor(int rounds)
 ButtonRelease::ButtonRelease(std::function<void()> atRelease) : atRelease_(std::move(atRelease))
 {
     g_release = this;
-    timer_ = SetTimer(nullptr, 0, 300, OnTimer);
+    timer_ = SetTimer(nullptr, 0, 50, OnTimer);
 }
 
 ButtonRelease::~ButtonRelease()
 {
-    if (!fired_)
-        KillTimer(nullptr, timer_);
+    KillTimer(nullptr, timer_);
     g_release = nullptr;
     SetDragKeys(0, false);
 }
 
-void CALLBACK ButtonRelease::OnTimer(HWND, UINT, UINT_PTR timer, DWORD)
+void CALLBACK ButtonRelease::OnTimer(HWND, UINT, UINT_PTR, DWORD)
 {
-    KillTimer(nullptr, timer);
     ButtonRelease* self = g_release;
     if (!self || self->fired_)
         return;
+    // The drag loop captures the mouse; its own checks of the pointer and
+    // the buttons run as often as these ticks. Without a capture for 5 s
+    // the buttons go up anyway.
+    ++self->ticks_;
+    if (GetCapture())
+        ++self->captured_;
+    if (self->captured_ < kCapturedTicks && self->ticks_ < 100)
+        return;
+    KillTimer(nullptr, self->timer_);
     self->fired_ = true;
     if (self->atRelease_)
         self->atRelease_();

@@ -112,20 +112,24 @@ bool ShellDataObject(const std::string& folder, const std::vector<std::wstring>&
 // buttons (MK_LBUTTON, MK_RBUTTON) and Ctrl (both keys).
 void SetDragKeys(DWORD buttons, bool control);
 
-// Releases the mouse buttons once this thread's message loop (a drag loop)
-// has run for a while, after calling atRelease there.
+// Releases the mouse buttons once the platform's drag loop on this thread
+// has held the mouse capture for a while (so that it has seen the pointer
+// over its target), after calling atRelease there.
 class ButtonRelease {
 public:
     explicit ButtonRelease(std::function<void()> atRelease = {});
     ~ButtonRelease();
     ButtonRelease(const ButtonRelease&) = delete;
     ButtonRelease& operator=(const ButtonRelease&) = delete;
-    bool Fired() const { return fired_; }
+    // True when the buttons went up inside a drag loop.
+    bool InDragLoop() const { return fired_ && captured_ >= kCapturedTicks; }
 
 private:
+    static constexpr int kCapturedTicks = 6;
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR timer, DWORD);
     std::function<void()> atRelease_;
     UINT_PTR timer_;
+    int ticks_ = 0, captured_ = 0;
     bool fired_ = false;
 };
 

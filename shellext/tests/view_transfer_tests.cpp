@@ -328,7 +328,7 @@ protected:
         notification.iItem = int(SendMessageW(from.list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
         SendMessageW(from.dialog, WM_NOTIFY, 1000, reinterpret_cast<LPARAM>(&notification));
         from.Pump();
-        return release.Fired();
+        return release.InDragLoop();
     }
 
     ShellExtension shell_;
