@@ -358,11 +358,12 @@ TEST_F(ViewTransferTest, CopyAndPasteBetweenTwoViews)
     EXPECT_EQ(b_.Count(), 3) << "the view that took them lists them";
     for (int i = 0; i < a_.Count(); ++i)
         EXPECT_EQ(a_.State(i, LVIS_CUT), 0u) << i;
-    // Another paste of an entry that is there asks whether to replace it.
+    // Another paste of an entry that is there, by the Edit menu's Copy and
+    // Paste, asks whether to replace it.
     a_.SelectNamed({L"alpha.vi"});
-    EXPECT_EQ(a_.Key('C', true), S_OK);
+    a_.Command(10);
     BoxAnswer no("Confirm File Replace", IDNO);
-    EXPECT_EQ(b_.Key('V', true), S_OK);
+    b_.Command(11);
     EXPECT_EQ(no.Text(), std::optional<std::string>(
                              "This folder already contains a file named 'alpha.vi'\n\nWould you like to replace it "
                              "with the new file?"));
