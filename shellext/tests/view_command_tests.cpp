@@ -266,6 +266,12 @@ TEST_P(LabelRename, RenamesTheEditedItemOnly)
     EXPECT_EQ(ArchiveNames(), c.entries);
     for (auto& name : c.entries)
         EXPECT_NE(host_.Find(Wide(name)), -1) << name;
+    // A renamed entry is listed anew; a refused name leaves the list and the edited item selected.
+    if (c.message) {
+        EXPECT_NE(host_.State(host_.Find(L"beta.vi"), LVIS_SELECTED), 0u);
+    } else {
+        EXPECT_TRUE(host_.SelectedNames().empty());
+    }
     // The edit is over: Backspace is a key again.
     MSG after = {host_.list, WM_KEYDOWN, VK_BACK, 1};
     host_.view->TranslateAccelerator(&after);
