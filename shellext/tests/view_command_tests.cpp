@@ -293,6 +293,34 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"PathCharacters", L"..\\up.vi", kBadCharacters, kAllEntries}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LibraryViewTest, LabelEditingBelongsToItsViewAndEndsWithItsWindow)
+{
+    ASSERT_EQ(host_.Open(library_), S_OK);
+    ViewHost other(shell_);
+    ASSERT_EQ(other.Open(library_), S_OK);
+    host_.SelectNamed({L"alpha.vi"});
+    ASSERT_EQ(host_.Key(VK_F2), S_OK);
+    ASSERT_NE(SendMessageW(host_.list, LVM_GETEDITCONTROL, 0, 0), 0);
+    auto backspaceStays = [](const ViewHost& host) {
+        MSG back = {host.list, WM_KEYDOWN, VK_BACK, 1};
+        host.view->TranslateAccelerator(&back);
+        return back.message == WM_KEYDOWN;
+    };
+    EXPECT_FALSE(backspaceStays(host_));
+    EXPECT_TRUE(backspaceStays(other)); // the other view's keys are its own
+    // The window goes while the label is edited; the view's next window edits nothing.
+    ASSERT_EQ(host_.view->DestroyViewWindow(), S_OK);
+    FOLDERSETTINGS settings = {FVM_DETAILS, 0};
+    RECT rect = {0, 0, 400, 300};
+    ASSERT_EQ(host_.view->CreateViewWindow(nullptr, &settings, &host_.browser, &rect, &host_.dialog), S_OK);
+    host_.browser.viewWindow = host_.dialog;
+    host_.list = GetDlgItem(host_.dialog, 1000);
+    host_.Pump();
+    EXPECT_EQ(host_.Count(), 6);
+    EXPECT_TRUE(backspaceStays(host_));
+    EXPECT_EQ(ArchiveNames(), kAllEntries);
+}
+
 TEST_F(LibraryViewTest, RenameCommandEditsTheItemAtTheSelectionMark)
 {
     ASSERT_EQ(host_.Open(library_), S_OK);

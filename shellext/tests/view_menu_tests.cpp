@@ -137,6 +137,31 @@ TEST_F(ViewMenus, FileMenuFollowsTheFocusedEntry)
         EXPECT_TRUE(ItemState(file, id) & MF_GRAYED) << id;
 }
 
+TEST_F(ViewMenus, NewComesInTheUsersLanguage)
+{
+    ASSERT_EQ(host_.Open(library_), S_OK);
+    host_.view->UIActivate(SVUIA_ACTIVATE_FOCUS);
+    host_.SelectNamed({L"zeta.vit"});
+    LCID locale = GetThreadLocale();
+    LANGID language = GetThreadUILanguage();
+    const struct {
+        LANGID language;
+        const wchar_t* text;
+    } cases[] = {{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), L"Neu"},
+                 {MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), L"Nouveau"},
+                 {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), L"New"}};
+    for (auto& c : cases) {
+        SetThreadLocale(MAKELCID(c.language, SORT_DEFAULT));
+        SetThreadUILanguage(c.language);
+        HMENU file = OpenPopup(FCIDM_MENU_FILE);
+        DeleteMenu(file, 0, MF_BYPOSITION); // "New" is inserted anew
+        OpenPopup(FCIDM_MENU_FILE);
+        EXPECT_EQ(MenuTexts(file)[0], c.text) << c.language;
+    }
+    SetThreadLocale(locale);
+    SetThreadUILanguage(language);
+}
+
 TEST_F(ViewMenus, EditAndViewMenusFollowSelectionAndMode)
 {
     ASSERT_EQ(host_.Open(library_, FVM_ICON, FWF_AUTOARRANGE), S_OK);
