@@ -350,6 +350,7 @@ struct TrackedMenu {
     std::vector<std::wstring> texts;
     std::vector<UINT> ids;
     std::vector<std::wstring> arrange; // the "Arrange Icons" submenu
+    std::vector<UINT> checked;         // the commands with a check mark, in the submenus
     std::vector<UINT> keys;            // pressed in the menu; none: it is closed
 };
 TrackedMenu* g_tracked = nullptr;
@@ -367,8 +368,13 @@ void CALLBACK ReadTrackedMenu(HWND, UINT, UINT_PTR timer, DWORD)
     g_tracked->texts = MenuTexts(menu);
     g_tracked->ids = MenuIds(menu);
     for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        if (HMENU sub = GetSubMenu(menu, i); sub && g_tracked->texts[size_t(i)] == L"&Arrange Icons")
-            g_tracked->arrange = MenuTexts(sub);
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (g_tracked->texts[size_t(i)] == L"&Arrange Icons")
+                g_tracked->arrange = MenuTexts(sub);
+            for (UINT id : MenuIds(sub))
+                if (id && (GetMenuState(sub, id, MF_BYCOMMAND) & MF_CHECKED))
+                    g_tracked->checked.push_back(id);
+        }
     if (g_tracked->keys.empty()) {
         EndMenu();
         return;
@@ -434,6 +440,10 @@ TEST_F(LibraryViewTest, BackgroundMenuCarriesTheViewsOwnCommands)
     EXPECT_EQ(menu.rect.top, origin.y);
     EXPECT_EQ(menu.texts, (Names{L"&View", L"&Arrange Icons", L"-", L"Paste\tCtrl+V"}));
     EXPECT_EQ(menu.arrange, (Names{L"by Name", L"by Size", L"by Type", L"by Date", L"-", L"Auto Arrange"}));
+    EXPECT_EQ(menu.checked, (std::vector<UINT>{2, 6})); // the view's mode, and Auto Arrange in icon mode
+    host_.Command(4);
+    menu = Track(host_, -1);
+    EXPECT_EQ(menu.checked, (std::vector<UINT>{4})); // not in list mode
     // Enter on the background runs nothing: the background menu has no default.
     SendMessageW(host_.list, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(ArchiveNames(), kAllEntries);
