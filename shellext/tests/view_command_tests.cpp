@@ -356,10 +356,31 @@ struct TrackedMenu {
 TrackedMenu* g_tracked = nullptr;
 HWND g_owner = nullptr;
 
+BOOL CALLBACK KeepOwnMenuWindow(HWND window, LPARAM result)
+{
+    wchar_t name[16] = L"";
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    GetClassNameW(window, name, 16);
+    if (process != GetCurrentProcessId() || lstrcmpW(name, L"#32768") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
+
+// The visible popup menu window of this process; other programs on the
+// display may show menus of their own.
+HWND OwnMenuWindow()
+{
+    HWND found = nullptr;
+    EnumWindows(KeepOwnMenuWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 void CALLBACK ReadTrackedMenu(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    HWND window = FindWindowW(L"#32768", nullptr);
-    if (!window || !IsWindowVisible(window) || !g_tracked)
+    HWND window = OwnMenuWindow();
+    if (!window || !g_tracked)
         return;
     KillTimer(nullptr, timer);
     auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
