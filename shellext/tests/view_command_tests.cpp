@@ -536,11 +536,18 @@ TEST_F(OpenCommandView, DoubleClickRunsTheEntrysDefaultCommand)
         std::string line = WaitForRecord();
         EXPECT_NE(line.find(c.parameters), std::string::npos) << line;
     }
-    // File > Open through the merged menu's command.
+    // File > Open through the merged menu's command, and "Se&lect" above it through its own.
     DeleteFileA(Recorded().c_str());
     host_.SelectNamed({L"beta.vi"});
     host_.Command(1);
     EXPECT_NE(WaitForRecord().find("beta.vi"), std::string::npos);
+    host_.view->UIActivate(SVUIA_ACTIVATE_FOCUS);
+    HMENU file = SubMenuWithId(host_.browser.shownBar, FCIDM_MENU_FILE);
+    ASSERT_EQ(MenuTexts(file)[0], L"Se&lect");
+    DeleteFileA(Recorded().c_str());
+    host_.SelectNamed({L"top.vi"});
+    host_.Command(MenuIds(file)[0]);
+    EXPECT_NE(WaitForRecord().find("\"" + library_ + "\\top.vi\""), std::string::npos);
 }
 
 // A view opened while the engine's client never stores its handle: the
