@@ -180,8 +180,10 @@ TEST_F(ViewUnits, ColumnsOutsideTheTableAndOtherMessagesAreRefused)
     ColumnDetails details = {};
     details.text.uType = 77;
     EXPECT_EQ(columns_->Message(2, 1, &details), E_NOTIMPL);
-    EXPECT_EQ(columns_->Message(1, 5, &details), E_INVALIDARG);
+    EXPECT_EQ(columns_->Message(1, 5, &details), E_NOTIMPL);
+    EXPECT_EQ(columns_->Message(1, 0x7FFFFFFF, &details), E_NOTIMPL);
     EXPECT_EQ(columns_->Message(1, -1, &details), E_INVALIDARG);
+    EXPECT_EQ(columns_->Message(1, int(0x80000000u), &details), E_INVALIDARG);
     EXPECT_EQ(columns_->Message(1, 0, nullptr), E_INVALIDARG);
     EXPECT_EQ(details.text.uType, 77u); // left alone
     uint8_t broken[24] = {7, 0};
