@@ -280,8 +280,8 @@ public:
     {
         switch (in_.ConsumeIntegralInRange(0, 15)) {
         case 0: case 1: case 2: case 3: case 4: Post(); break;
-        case 5: Arm(); break;
-        case 6: Disarm(); break;
+        case 5: ChangeSlots(&ArmSlots, &Model::Arm); break;
+        case 6: ChangeSlots(&DisarmSlots, &Model::Disarm); break;
         case 7: case 8: Take(); break;
         case 9: case 10: Poll(); break;
         case 11: PendServantRead(); break;
@@ -382,22 +382,14 @@ private:
         PostAndCheck(AsCallbackPosts(type, w));
     }
 
-    void Arm()
+    // Arms or disarms slots of a type, in the queue and in the model.
+    void ChangeSlots(bool (*change)(int, int32_t, int32_t), void (Model::*expected)(int, int32_t, int32_t))
     {
         const int type = in_.ConsumeIntegralInRange(1, kTypes);
         const int32_t selector = Selector(), occurrence = Occurrence();
-        FUZZ_CHECK(ArmSlots(type, selector, occurrence) == model_.locks);
+        FUZZ_CHECK(change(type, selector, occurrence) == model_.locks);
         if (model_.locks)
-            model_.Arm(type, selector, occurrence);
-    }
-
-    void Disarm()
-    {
-        const int type = in_.ConsumeIntegralInRange(1, kTypes);
-        const int32_t selector = Selector(), occurrence = Occurrence();
-        FUZZ_CHECK(DisarmSlots(type, selector, occurrence) == model_.locks);
-        if (model_.locks)
-            model_.Disarm(type, selector, occurrence);
+            (model_.*expected)(type, selector, occurrence);
     }
 
     // Takes one event of the kind: whether one was taken.

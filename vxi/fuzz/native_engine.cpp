@@ -1,6 +1,7 @@
 #include "native_engine.h"
 
 #include "fuzz_check.h"
+#include "refusals.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +17,7 @@ std::unordered_map<const void*, int32_t>& Sizes()
     return sizes;
 }
 
-bool refuseNext = false;
-bool refused = false;
+Refusals refusals(kLimit);
 std::vector<int32_t> requests;
 
 void* NewBlock(int32_t size)
@@ -47,14 +47,9 @@ int32_t SizeOf(const void* block)
 
 } // namespace
 
-void RefuseNextResize() { refuseNext = true; }
+void RefuseNextResize() { refusals.RefuseNext(); }
 
-bool TakeRefusal()
-{
-    bool was = refused;
-    refused = refuseNext = false;
-    return was;
-}
+bool TakeRefusal() { return refusals.Take(); }
 
 std::vector<int32_t> TakeRequests()
 {
@@ -114,11 +109,8 @@ extern "C" MgErr DSSetHandleSize(HostHandle h, int32_t size)
 {
     FUZZ_CHECK(h);
     requests.push_back(size);
-    if (refuseNext || size < 0 || size > kLimit) {
-        refuseNext = false;
-        refused = true;
-        return 2;
-    }
+    if (size < 0 || !refusals.Admit(size_t(size)))
+        return 2;   // out of memory
     void* block = NewBlock(size);
     std::memset(block, 0xA5, size_t(size));
     int32_t old = SizeOf(*h);
