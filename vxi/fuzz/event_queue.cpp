@@ -24,8 +24,9 @@
 // anything else; a full queue (60 records, and one more kept for a servant
 // read's completion) drops the event and fires nothing; an event that no
 // selector can match is not queued; a poll's result, record, servant string
-// (never more than the pending buffer holds) and cluster; the locks are
-// never nested.
+// (never more than the pending buffer holds; when the string cannot take the
+// data, -1 with the data still pending and the completion queued again as
+// the oldest) and cluster; the locks are never nested.
 #include "cluster_model.h"
 #include "error_cluster.h"
 #include "event_queue.h"
@@ -237,6 +238,15 @@ struct Model {
         if (e.slot < 0)
             return 0;
         return std::exchange(slots[e.type][e.slot], 0);
+    }
+
+    // A taken event queued again as the oldest, in a record of the 60 when
+    // one is free.
+    void PutBack(Queued event)
+    {
+        event.reserved = std::count_if(queue.begin(), queue.end(), [](const Queued& q) { return !q.reserved; }) >=
+                         kRecords;
+        queue.insert(queue.begin(), event);
     }
 
     std::optional<Queued> Take(int32_t kind, int32_t selector)
@@ -519,30 +529,40 @@ void Run::Poll()
         taken = model_.Take(kind, selector);
         expectedResult = taken ? 0 : kNoEvent;
     }
-    FUZZ_CHECK(r == expectedResult);
 
     std::vector<uint8_t> expectedRecord = recordBefore;
     std::string expectedServant = oldText;
     if (taken) {
         if (installed)
             model_.Disarm(type, selector, occurrence);
-        std::copy_n(taken->payload.begin(), rule->payloadBytes, expectedRecord.begin());
+        bool handedOver = true;
         if (servantRead) {
-            // The data go to the string, never more than the buffer holds;
-            // the buffer is freed either way.
+            // The data go to the string, never more than the buffer holds,
+            // and the buffer is freed; when the string cannot take them, the
+            // data stay pending and the event queued for a later poll.
             const uint32_t count = Get(taken->payload, 2, 4);
             std::vector<uint8_t> data;
             if (model_.servant)
                 data.assign(model_.servant->begin(),
                             model_.servant->begin() + std::min<size_t>(count, model_.servant->size()));
-            model_.servant.reset();
-            if (string && !std::exchange(refuse, false))
+            handedOver = string && !std::exchange(refuse, false);
+            if (handedOver) {
                 expectedServant.assign(data.begin(), data.end());
+                model_.servant.reset();
+            } else {
+                model_.PutBack(*taken);
+                expectedResult = -1;
+            }
         }
+        if (handedOver)
+            std::copy_n(taken->payload.begin(), rule->payloadBytes, expectedRecord.begin());
     }
+    FUZZ_CHECK(r == expectedResult);
     FUZZ_CHECK(std::memcmp(record.data(), expectedRecord.data(), record.size()) == 0);
     FUZZ_CHECK(servantText == expectedServant);
-    FUZZ_CHECK(nativelibrary::ServantReadPending() == model_.servant.has_value());
+    std::vector<uint8_t> pending;
+    FUZZ_CHECK(nativelibrary::PendingServantRead(&pending) == model_.servant.has_value());
+    FUZZ_CHECK(!model_.servant || pending == *model_.servant);
 
     expected = clustermodel::Report(expected, static_cast<int16_t>(expectedResult), group, source, !refuse);
     FUZZ_CHECK(cluster.status == expected.status && cluster.code == expected.code && sourceText == expected.source);

@@ -1,8 +1,9 @@
 // The VXI library's host data as its wrappers use it: program strings cut
 // into the driver's 16-byte text buffer, the driver's text taken from its
-// larger zeroed buffer, handle and array resizes, the array checks of the
-// block transfers (count times width, short arrays) and the error cluster's
-// report, over a native engine whose blocks are exactly as large as asked.
+// larger zeroed buffer, handle resizes, array resizes by count times width,
+// the transfers' check that a source array holds its count, and the error
+// cluster's report, over a native engine whose blocks are exactly as large
+// as asked.
 //
 // Precondition (the wrappers' and the engine's): a string handle's block
 // holds its count and, when the count is not negative, that many bytes; an
@@ -18,9 +19,10 @@
 // text taken out is the buffer's up to its first NUL, at most size - 1
 // characters; the engine is asked for a resize exactly when the count, width
 // and size fit in 32 bits, and for exactly the bytes they need; a refused or
-// failed resize or write leaves the block as it was; an array check answers
-// as the arithmetic in 64 bits does; the cluster holds the code that the
-// cluster's rules give, its flag and source text set only for an error.
+// failed resize or write leaves the block as it was; an array is resized
+// exactly when count x width in 64 bits fits, and holds a count exactly when
+// its own is as large; the cluster holds the code that the cluster's rules
+// give, its flag and source text set only for an error.
 #include "cluster_model.h"
 #include "error_cluster.h"
 #include "fuzz_check.h"
@@ -202,7 +204,6 @@ void CheckArray(FuzzedDataProvider& in)
         newCount = (kMax - 4) / width + in.ConsumeIntegralInRange(-1, 1);
     const int64_t bytes = int64_t{newCount} * width;
     const bool fits = newCount >= 0 && width >= 0 && bytes + 4 <= kMax;
-    FUZZ_CHECK(ArrayFits(newCount, width) == fits);
 
     const Bytes before = h.Get() ? h.handle->Bytes() : Bytes();
     MaybeRefuse(in);

@@ -14,6 +14,7 @@ namespace {
 int16_t ensureResult = 0;
 int16_t setterStatus = 0;
 zwvxi::servant::Buffer pending;
+uint32_t reads = 0;
 
 } // namespace
 
@@ -26,10 +27,16 @@ void PendServantRead(const std::vector<uint8_t>& bytes)
     auto* data = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
     if (!bytes.empty())
         std::memcpy(data, bytes.data(), bytes.size());
-    pending = {data, static_cast<int32_t>(bytes.size()), true};
+    pending = {data, static_cast<int32_t>(bytes.size()), true, ++reads};
 }
 
-bool ServantReadPending() { return pending.data != nullptr; }
+bool PendingServantRead(std::vector<uint8_t>* bytes)
+{
+    if (!pending.data)
+        return false;
+    bytes->assign(pending.data, pending.data + pending.size);
+    return true;
+}
 
 void DropServantRead() { zwvxi::servant::Free(zwvxi::servant::Take()); }
 
@@ -41,11 +48,27 @@ int16_t EnsureVXIlibrary() { return nativelibrary::ensureResult; }
 
 namespace servant {
 
+bool Pending() { return nativelibrary::pending.data != nullptr; }
+
 Buffer Take()
 {
     Buffer taken = nativelibrary::pending;
     nativelibrary::pending = {};
     return taken;
+}
+
+bool Restore(const Buffer& buffer)
+{
+    if (!buffer.data || nativelibrary::pending.data)
+        return false;
+    nativelibrary::pending = buffer;
+    return true;
+}
+
+void Abandon(uint32_t read)
+{
+    if (nativelibrary::pending.data && nativelibrary::pending.read == read)
+        Free(Take());
 }
 
 void Free(const Buffer& buffer)

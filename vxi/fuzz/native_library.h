@@ -13,9 +13,11 @@ namespace nativelibrary {
 void SetEnsureResult(int16_t result);
 void SetSetterStatus(int16_t status);
 
-// The bytes become the pending servant-read buffer, at their exact size.
+// The bytes become the pending servant-read buffer, at their exact size,
+// with the next read number.
 void PendServantRead(const std::vector<uint8_t>& bytes);
-bool ServantReadPending();
+// The pending buffer's bytes; false when none is pending.
+bool PendingServantRead(std::vector<uint8_t>* bytes);
 // Frees a pending buffer (the driver side closed).
 void DropServantRead();
 
