@@ -20,3 +20,9 @@ zw_fuzz_target(item_list lowlevel/fuzz lowlevel/fuzz/limited_heap.cpp lowlevel/t
   lowlevel/toolbox_itemlist.cpp lowlevel/toolbox_sort.cpp)
 zw_fuzz_target(toolbox_sort lowlevel/fuzz lowlevel/fuzz/limited_heap.cpp lowlevel/toolbox_handles.cpp
   lowlevel/toolbox_itemlist.cpp lowlevel/toolbox_sort.cpp)
+zw_fuzz_target(event_queue vxi/fuzz vxi/event_queue.cpp vxi/poll.cpp vxi/host_data.cpp vxi/error_cluster.cpp
+  vxi/fuzz/native_engine.cpp vxi/fuzz/native_locks.cpp vxi/fuzz/native_library.cpp INCLUDES binding)
+zw_fuzz_target(host_data vxi/fuzz vxi/host_data.cpp vxi/error_cluster.cpp vxi/fuzz/native_engine.cpp
+  INCLUDES binding)
+zw_fuzz_target(value_bytes storage/fuzz storage/module/ValueBytes.cpp storage/module/ValueTypes.cpp
+  INCLUDES storage/interface storage/qx/vrk/osdep)

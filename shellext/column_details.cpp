@@ -86,7 +86,10 @@ STDMETHODIMP ColumnDetailsProvider::Message(UINT message, int column, ColumnDeta
 {
     if (message != kColumnDetailsMessage)
         return E_NOTIMPL;
-    if (column < 0 || column >= kColumnCount || !details)
+    if (column >= kColumnCount)
+        return E_NOTIMPL;
+    // A negative column would index before the table.
+    if (column < 0 || !details)
         return E_INVALIDARG;
     ItemFields item;
     if (details->item && !ReadItemId(details->item, item))

@@ -148,7 +148,8 @@ public:
 private:
     static int32_t CompareItems(void* a, void* b, void* context);
     static int CALLBACK CompareListItems(LPARAM a, LPARAM b, LPARAM context);
-    bool InsertItem(LPITEMIDLIST id);
+    // Appends an id to the list view; ordinal: its place in the fill, never below the list's count.
+    bool InsertItem(LPITEMIDLIST id, int32_t ordinal);
     void InsertColumns();
     int CharWidth() const;
 

@@ -211,9 +211,11 @@ int LibraryView::RenameEditedItem(int index, const wchar_t* newName)
         return 1;
     HRESULT hr = static_cast<ItemContextMenu*>(menu)->RenameSelectedEntry(newName);
     menu->Release();
+    if (hr != S_OK)
+        return 1;
     // Listed anew once the list view has finished with the edit.
     PostMessageW(window_.dialog, kRefreshMessage, 0, 0);
-    return hr == S_OK ? 0 : 1;
+    return 0;
 }
 
 IContextMenu* LibraryView::GetSelectionContextMenu()

@@ -5,6 +5,8 @@
 #include "library_folder.h"
 #include "view_state.h"
 
+#include <algorithm>
+
 namespace zwshell {
 namespace {
 
@@ -70,11 +72,12 @@ int CALLBACK LibraryView::CompareListItems(LPARAM a, LPARAM b, LPARAM context)
     return CompareItems(reinterpret_cast<void*>(a), reinterpret_cast<void*>(b), reinterpret_cast<void*>(context));
 }
 
-bool LibraryView::InsertItem(LPITEMIDLIST id)
+bool LibraryView::InsertItem(LPITEMIDLIST id, int32_t ordinal)
 {
     LVITEMW item = {};
     item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_NORECOMPUTE;
-    item.iItem = kAppend;
+    // At the end, also in a list longer than the usual append index.
+    item.iItem = std::max(kAppend, ordinal);
     item.pszText = LPSTR_TEXTCALLBACKW;
     item.iImage = I_IMAGECALLBACK;
     item.lParam = reinterpret_cast<LPARAM>(id);
@@ -108,7 +111,7 @@ HRESULT LibraryView::FillList(bool withOwner)
     PtrArraySort(fill.ids, CompareItems, this);
     for (; fill.inserted < fill.ids->count; ++fill.inserted) {
         auto id = static_cast<LPITEMIDLIST>(fill.ids->items[fill.inserted]);
-        if (!InsertItem(id))
+        if (!InsertItem(id, fill.inserted))
             FreeItemId(reinterpret_cast<LPARAM>(id));
     }
     return S_OK;

@@ -96,11 +96,13 @@ void LibraryView::MergeMenus(UINT state)
             MergeViewMenu(bar, GetSubMenu(menus, 2));
             DestroyMenu(menus);
         }
-    } else if (HMENU menus = LoadMenuW(ModuleInstance(), MAKEINTRESOURCEW(kActiveMenu))) {
-        // Popup 0, a lone separator, adds nothing to File.
-        MergeMenu(edit, GetSubMenu(menus, 1), UINT(-1), 0, 32767, kMergeBoth);
-        MergeViewMenu(bar, GetSubMenu(menus, 2));
-        DestroyMenu(menus);
+    } else if (state == SVUIA_ACTIVATE_NOFOCUS || state == SVUIA_INPLACEACTIVATE) {
+        if (HMENU menus = LoadMenuW(ModuleInstance(), MAKEINTRESOURCEW(kActiveMenu))) {
+            // Popup 0, a lone separator, adds nothing to File.
+            MergeMenu(edit, GetSubMenu(menus, 1), UINT(-1), 0, 32767, kMergeBoth);
+            MergeViewMenu(bar, GetSubMenu(menus, 2));
+            DestroyMenu(menus);
+        }
     }
     browser_->SetMenuSB(bar, nullptr, window_.dialog);
     menuState_ = state;
@@ -225,7 +227,7 @@ void LibraryView::InitFileMenu(HMENU menu)
         DeleteMenu(menu, 0, MF_BYPOSITION);
     }
     EnableCommands(menu, {kCmdSelect, kCmdOpen, kCmdDelete, kCmdRename}, true);
-    SetMenuDefaultItem(menu, isTemplate ? kCmdNew : kCmdOpen, FALSE);
+    SetMenuDefaultItem(menu, 0, TRUE); // "New" for a template, else "Se&lect"
 }
 
 void LibraryView::InitEditMenu(HMENU menu)

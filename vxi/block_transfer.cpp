@@ -30,11 +30,6 @@ struct ArraysByWidth {
     }
 };
 
-bool HoldsElements(HostArrayHandle array, int32_t count)
-{
-    return count >= 0 && ArrayCount(array) >= count;
-}
-
 // A side of a block move is the program's memory when the two lowest bits
 // of its parameter word are 0, else a bus address.
 bool IsProgramSide(int16_t parameterWord)
@@ -52,7 +47,7 @@ int16_t Move(int16_t sourceParms, uint32_t sourceBus, const ArraysByWidth& sourc
     // A program side's size is bounded by its array (a source holds the
     // count, a destination is resized to it); between two bus addresses the
     // count and width are the driver's alone.
-    if (count < 0 || (fromProgram && !HoldsElements(source, count)) || (toProgram && !destination))
+    if (count < 0 || (fromProgram && !ArrayHolds(source, count)) || (toProgram && !destination))
         return kCallRefused;
     // Resized first: the source may be the same handle, which may move.
     if (toProgram && !ResizeArray(destination, count, width))
@@ -77,7 +72,7 @@ int16_t CopyShared(uint16_t width, uint16_t direction, int32_t memory, const Arr
         buffer = Word(ArrayElements(destination));
     } else if (direction == kToSharedMemory) {
         HostArrayHandle source = sources.Of(width);
-        if (!source || !HoldsElements(source, count))
+        if (!source || !ArrayHolds(source, count))
             return kCallRefused;
         buffer = Word(ArrayElements(source));
     } else {

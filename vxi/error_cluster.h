@@ -15,7 +15,8 @@ struct HostErrorCluster {
     HostStringHandle source;
 };
 #pragma pack(pop)
-static_assert(sizeof(HostErrorCluster) == 9);
+// 9 bytes in the engine's 32-bit process.
+static_assert(sizeof(HostErrorCluster) == 5 + sizeof(HostStringHandle));
 
 // Writes the code (status + or - (group + 30) * 100, in 16-bit arithmetic)
 // and, for a negative code, the error flag and the source text; returns the code.

@@ -4,25 +4,18 @@
 
 #include "host_data.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace zwvxi {
 
 TextIn::TextIn(Host string)
 {
-    int32_t n = std::clamp<int32_t>((*string)->cnt, 0, kBufferBytes - 1);
-    MoveBlock((*string)->str, buffer, n);
-    buffer[n] = '\0';
+    CutText(string, buffer, kBufferBytes);
 }
 
 bool TextOut::Finish(uint32_t result)
 {
     if (DriverStatus(result) != 0)
         return true;   // the string keeps its old text
-    buffer[kBufferBytes - 1] = '\0';
-    int32_t n = StrLen(reinterpret_cast<const uint8_t*>(buffer));
-    return WriteHostString(string, buffer, n);
+    return TakeText(buffer, kBufferBytes, string);
 }
 
 int16_t ReportCall(const WrapperInfo& info, uint32_t result, int16_t ensured, bool written,

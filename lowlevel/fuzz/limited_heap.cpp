@@ -4,6 +4,7 @@
 #include "limited_heap.h"
 
 #include "heap.h"
+#include "refusals.h"
 #include "toolbox.h"
 
 #include <cstdio>
@@ -12,29 +13,15 @@
 namespace limitedheap {
 namespace {
 
-bool refuseNext = false;
-bool refused = false;
+Refusals refusals(kLimit);
 
-bool Admit(size_t size)
-{
-    if (refuseNext || size > kLimit) {
-        refuseNext = false;
-        refused = true;
-        return false;
-    }
-    return true;
-}
+bool Admit(size_t size) { return refusals.Admit(size); }
 
 } // namespace
 
-void RefuseNext() { refuseNext = true; }
+void RefuseNext() { refusals.RefuseNext(); }
 
-bool TakeRefusal()
-{
-    bool was = refused;
-    refused = refuseNext = false;
-    return was;
-}
+bool TakeRefusal() { return refusals.Take(); }
 
 } // namespace limitedheap
 

@@ -194,6 +194,8 @@ TEST(ExplorerClient, ShowsTheEntriesOfALibrary)
     // Top-level entries first, then by name.
     EXPECT_EQ(names, (std::vector<std::wstring>{L"start.vit", L"gauge.vi", L"menu.rtm", L"panel.ctl"}));
 
+    // Above every other window of the display, so that the picture shows the view itself.
+    SetWindowPos(found.frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     RedrawWindow(found.frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     std::string artefacts = zwtest::ExeDir() + "\\..\\test-artifacts";

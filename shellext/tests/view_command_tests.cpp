@@ -266,6 +266,12 @@ TEST_P(LabelRename, RenamesTheEditedItemOnly)
     EXPECT_EQ(ArchiveNames(), c.entries);
     for (auto& name : c.entries)
         EXPECT_NE(host_.Find(Wide(name)), -1) << name;
+    // A renamed entry is listed anew; a refused name leaves the list and the edited item selected.
+    if (c.message) {
+        EXPECT_NE(host_.State(host_.Find(L"beta.vi"), LVIS_SELECTED), 0u);
+    } else {
+        EXPECT_TRUE(host_.SelectedNames().empty());
+    }
     // The edit is over: Backspace is a key again.
     MSG after = {host_.list, WM_KEYDOWN, VK_BACK, 1};
     host_.view->TranslateAccelerator(&after);
@@ -286,6 +292,34 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"NotInTheCodePage", L"\u4e2d\u6587.vi", kBadCharacters, kAllEntries},
         RenameCase{"PathCharacters", L"..\\up.vi", kBadCharacters, kAllEntries}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryViewTest, LabelEditingBelongsToItsViewAndEndsWithItsWindow)
+{
+    ASSERT_EQ(host_.Open(library_), S_OK);
+    ViewHost other(shell_);
+    ASSERT_EQ(other.Open(library_), S_OK);
+    host_.SelectNamed({L"alpha.vi"});
+    ASSERT_EQ(host_.Key(VK_F2), S_OK);
+    ASSERT_NE(SendMessageW(host_.list, LVM_GETEDITCONTROL, 0, 0), 0);
+    auto backspaceStays = [](const ViewHost& host) {
+        MSG back = {host.list, WM_KEYDOWN, VK_BACK, 1};
+        host.view->TranslateAccelerator(&back);
+        return back.message == WM_KEYDOWN;
+    };
+    EXPECT_FALSE(backspaceStays(host_));
+    EXPECT_TRUE(backspaceStays(other)); // the other view's keys are its own
+    // The window goes while the label is edited; the view's next window edits nothing.
+    ASSERT_EQ(host_.view->DestroyViewWindow(), S_OK);
+    FOLDERSETTINGS settings = {FVM_DETAILS, 0};
+    RECT rect = {0, 0, 400, 300};
+    ASSERT_EQ(host_.view->CreateViewWindow(nullptr, &settings, &host_.browser, &rect, &host_.dialog), S_OK);
+    host_.browser.viewWindow = host_.dialog;
+    host_.list = GetDlgItem(host_.dialog, 1000);
+    host_.Pump();
+    EXPECT_EQ(host_.Count(), 6);
+    EXPECT_TRUE(backspaceStays(host_));
+    EXPECT_EQ(ArchiveNames(), kAllEntries);
+}
 
 TEST_F(LibraryViewTest, RenameCommandEditsTheItemAtTheSelectionMark)
 {
@@ -316,15 +350,37 @@ struct TrackedMenu {
     std::vector<std::wstring> texts;
     std::vector<UINT> ids;
     std::vector<std::wstring> arrange; // the "Arrange Icons" submenu
+    std::vector<UINT> checked;         // the commands with a check mark, in the submenus
     std::vector<UINT> keys;            // pressed in the menu; none: it is closed
 };
 TrackedMenu* g_tracked = nullptr;
 HWND g_owner = nullptr;
 
+BOOL CALLBACK KeepOwnMenuWindow(HWND window, LPARAM result)
+{
+    wchar_t name[16] = L"";
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    GetClassNameW(window, name, 16);
+    if (process != GetCurrentProcessId() || lstrcmpW(name, L"#32768") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
+
+// The visible popup menu window of this process; other programs on the
+// display may show menus of their own.
+HWND OwnMenuWindow()
+{
+    HWND found = nullptr;
+    EnumWindows(KeepOwnMenuWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 void CALLBACK ReadTrackedMenu(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    HWND window = FindWindowW(L"#32768", nullptr);
-    if (!window || !IsWindowVisible(window) || !g_tracked)
+    HWND window = OwnMenuWindow();
+    if (!window || !g_tracked)
         return;
     KillTimer(nullptr, timer);
     auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
@@ -333,8 +389,13 @@ void CALLBACK ReadTrackedMenu(HWND, UINT, UINT_PTR timer, DWORD)
     g_tracked->texts = MenuTexts(menu);
     g_tracked->ids = MenuIds(menu);
     for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        if (HMENU sub = GetSubMenu(menu, i); sub && g_tracked->texts[size_t(i)] == L"&Arrange Icons")
-            g_tracked->arrange = MenuTexts(sub);
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (g_tracked->texts[size_t(i)] == L"&Arrange Icons")
+                g_tracked->arrange = MenuTexts(sub);
+            for (UINT id : MenuIds(sub))
+                if (id && (GetMenuState(sub, id, MF_BYCOMMAND) & MF_CHECKED))
+                    g_tracked->checked.push_back(id);
+        }
     if (g_tracked->keys.empty()) {
         EndMenu();
         return;
@@ -400,6 +461,10 @@ TEST_F(LibraryViewTest, BackgroundMenuCarriesTheViewsOwnCommands)
     EXPECT_EQ(menu.rect.top, origin.y);
     EXPECT_EQ(menu.texts, (Names{L"&View", L"&Arrange Icons", L"-", L"Paste\tCtrl+V"}));
     EXPECT_EQ(menu.arrange, (Names{L"by Name", L"by Size", L"by Type", L"by Date", L"-", L"Auto Arrange"}));
+    EXPECT_EQ(menu.checked, (std::vector<UINT>{2, 6})); // the view's mode, and Auto Arrange in icon mode
+    host_.Command(4);
+    menu = Track(host_, -1);
+    EXPECT_EQ(menu.checked, (std::vector<UINT>{4})); // not in list mode
     // Enter on the background runs nothing: the background menu has no default.
     SendMessageW(host_.list, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(ArchiveNames(), kAllEntries);
@@ -471,11 +536,18 @@ TEST_F(OpenCommandView, DoubleClickRunsTheEntrysDefaultCommand)
         std::string line = WaitForRecord();
         EXPECT_NE(line.find(c.parameters), std::string::npos) << line;
     }
-    // File > Open through the merged menu's command.
+    // File > Open through the merged menu's command, and "Se&lect" above it through its own.
     DeleteFileA(Recorded().c_str());
     host_.SelectNamed({L"beta.vi"});
     host_.Command(1);
     EXPECT_NE(WaitForRecord().find("beta.vi"), std::string::npos);
+    host_.view->UIActivate(SVUIA_ACTIVATE_FOCUS);
+    HMENU file = SubMenuWithId(host_.browser.shownBar, FCIDM_MENU_FILE);
+    ASSERT_EQ(MenuTexts(file)[0], L"Se&lect");
+    DeleteFileA(Recorded().c_str());
+    host_.SelectNamed({L"top.vi"});
+    host_.Command(MenuIds(file)[0]);
+    EXPECT_NE(WaitForRecord().find("\"" + library_ + "\\top.vi\""), std::string::npos);
 }
 
 // A view opened while the engine's client never stores its handle: the

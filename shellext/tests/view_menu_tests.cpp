@@ -67,19 +67,29 @@ TEST_F(ViewMenus, FocusMergesFileEditAndViewOnce)
               (Names{L"&Undo", L"-", L"Select &All\tCtrl+A", L"&Invert Selection"}));
     EXPECT_EQ(MenuTexts(Popup(FCIDM_MENU_VIEW)),
               (Names{L"Status &Bar", L"-", L"Lar&ge Icons", L"S&mall Icons", L"&List", L"&Details", L"-", L"&Options"}));
+    // In place: the same items as without focus; another state adds none.
+    EXPECT_EQ(host_.view->UIActivate(SVUIA_INPLACEACTIVATE), S_OK);
+    EXPECT_EQ(MenuTexts(Popup(FCIDM_MENU_EDIT)),
+              (Names{L"&Undo", L"-", L"Select &All\tCtrl+A", L"&Invert Selection"}));
+    EXPECT_EQ(host_.view->UIActivate(SVUIA_INPLACEACTIVATE + 1), S_OK);
+    EXPECT_EQ(MenuTexts(Popup(FCIDM_MENU_FILE)), (Names{L"&Close"}));
+    EXPECT_EQ(MenuTexts(Popup(FCIDM_MENU_EDIT)), (Names{L"&Undo"}));
+    EXPECT_EQ(MenuTexts(Popup(FCIDM_MENU_VIEW)), (Names{L"Status &Bar", L"-", L"&Options"}));
     EXPECT_EQ(host_.view->UIActivate(SVUIA_DEACTIVATE), S_OK);
     EXPECT_EQ(host_.browser.shownBar, nullptr);
-    EXPECT_EQ(host_.browser.removeMenusCalls, 2);
+    EXPECT_EQ(host_.browser.removeMenusCalls, 4);
 }
 
 TEST_F(ViewMenus, FileMenuFollowsTheFocusedEntry)
 {
     ASSERT_EQ(host_.Open(library_), S_OK);
     host_.view->UIActivate(SVUIA_ACTIVATE_FOCUS);
+    // The File menu's first item is its default ("New" for a template, else
+    // "Se&lect"); the context menu's default is "New" or "Open".
     struct Case {
         std::vector<std::wstring> selected;
         Names top;      // the first items
-        UINT defaultId;
+        UINT defaultId; // of the context menu, at offset 0
         UINT topLevel;  // state of "Top Level"
     } cases[] = {
         {{L"zeta.vit"}, {L"New", L"Se&lect", L"-", L"Open"}, 8, MF_GRAYED},
@@ -94,7 +104,8 @@ TEST_F(ViewMenus, FileMenuFollowsTheFocusedEntry)
         Names texts = MenuTexts(file);
         texts.resize(c.top.size());
         EXPECT_EQ(texts, c.top) << Narrow(c.selected[0]);
-        EXPECT_EQ(GetMenuDefaultItem(file, FALSE, 0), c.defaultId) << Narrow(c.selected[0]);
+        EXPECT_EQ(GetMenuDefaultItem(file, TRUE, 0), 0u) << Narrow(c.selected[0]);
+        EXPECT_EQ(GetMenuDefaultItem(file, FALSE, 0), MenuIds(file)[0]) << Narrow(c.selected[0]);
         EXPECT_EQ(ItemState(file, 73) & (MF_GRAYED | MF_CHECKED), c.topLevel) << Narrow(c.selected[0]);
         for (UINT id : {1u, 71u, 72u})
             EXPECT_EQ(ItemState(file, id) & MF_GRAYED, 0u) << id;
@@ -115,6 +126,40 @@ TEST_F(ViewMenus, FileMenuFollowsTheFocusedEntry)
     EXPECT_EQ(MenuTexts(file)[0], L"Se&lect");
     for (UINT id : {1u, 71u, 72u, 73u})
         EXPECT_TRUE(ItemState(file, id) & MF_GRAYED) << id;
+    // A refill loses the selection and the menu kept for it.
+    host_.SelectNamed({L"alpha.vi"});
+    OpenPopup(FCIDM_MENU_FILE);
+    EXPECT_EQ(ItemState(file, 71) & MF_GRAYED, 0u);
+    host_.view->Refresh();
+    ASSERT_TRUE(host_.SelectedNames().empty());
+    OpenPopup(FCIDM_MENU_FILE);
+    for (UINT id : {1u, 71u, 72u, 73u})
+        EXPECT_TRUE(ItemState(file, id) & MF_GRAYED) << id;
+}
+
+TEST_F(ViewMenus, NewComesInTheUsersLanguage)
+{
+    ASSERT_EQ(host_.Open(library_), S_OK);
+    host_.view->UIActivate(SVUIA_ACTIVATE_FOCUS);
+    host_.SelectNamed({L"zeta.vit"});
+    LCID locale = GetThreadLocale();
+    LANGID language = GetThreadUILanguage();
+    const struct {
+        LANGID language;
+        const wchar_t* text;
+    } cases[] = {{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), L"Neu"},
+                 {MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), L"Nouveau"},
+                 {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), L"New"}};
+    for (auto& c : cases) {
+        SetThreadLocale(MAKELCID(c.language, SORT_DEFAULT));
+        SetThreadUILanguage(c.language);
+        HMENU file = OpenPopup(FCIDM_MENU_FILE);
+        DeleteMenu(file, 0, MF_BYPOSITION); // "New" is inserted anew
+        OpenPopup(FCIDM_MENU_FILE);
+        EXPECT_EQ(MenuTexts(file)[0], c.text) << c.language;
+    }
+    SetThreadLocale(locale);
+    SetThreadUILanguage(language);
 }
 
 TEST_F(ViewMenus, EditAndViewMenusFollowSelectionAndMode)

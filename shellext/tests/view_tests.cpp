@@ -219,6 +219,26 @@ TEST_F(LibraryViewTest, OrderByEveryColumnAndItsReverse)
     EXPECT_EQ(host_.Names(), (Names{L"b.vi", L"c.vit", L"a.ctl", L"d.vi"})); // key 6 uses the top-level flag
 }
 
+TEST_F(LibraryViewTest, LibrariesBeyond32767EntriesAreListedInOrder)
+{
+    // Entries past the 32,767th go to the end of the list too.
+    const int n = 32767 + 40;
+    std::vector<FixtureEntry> entries;
+    for (int i = 0; i < n; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "e%05d.vi", (i * 7919) % n); // not in name order
+        entries.push_back({name, "x"});
+    }
+    WriteArchive(library_, entries);
+    ASSERT_EQ(host_.Open(library_), S_OK);
+    ASSERT_EQ(host_.Count(), n);
+    for (int i = 32767 - 8; i < n; ++i) {
+        wchar_t name[16];
+        wsprintfW(name, L"e%05d.vi", i);
+        EXPECT_EQ(host_.Text(i), name) << i;
+    }
+}
+
 TEST_F(LibraryViewTest, HiddenEntriesAreListedWithOrWithoutFolders)
 {
     for (UINT flags : {0u, UINT(FWF_NOSUBFOLDERS)}) {

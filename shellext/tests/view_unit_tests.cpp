@@ -118,6 +118,44 @@ TEST(IconKeys, QuoteTheLocationThenIndexAndFlags)
     EXPECT_EQ(std::wstring(key), L"\"" + std::wstring(259, L'p') + L"\" 2147483647 ffffffff");
 }
 
+TEST_F(ViewUnits, IconCacheKeepsOneImagePerKeyWhateverItsCase)
+{
+    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                  nullptr);
+    HWND keys = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | LBS_SORT | LBS_NOINTEGRALHEIGHT, 0, 0, 50, 50, parent,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(keys, nullptr);
+    auto icon = [] { return CopyIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION))); };
+    auto images = [](const IconCache& c) {
+        int large = ImageList_GetImageCount(c.Large()), small = ImageList_GetImageCount(c.Small());
+        return large == small ? large : -1;
+    };
+    IconCache cache;
+    ASSERT_TRUE(cache.Init(keys, 105));
+    EXPECT_EQ(images(cache), 1); // the default icon, image 0
+    EXPECT_EQ(cache.Find(L"C:\\libs\\a.zar\\b.vi", 0, 2), -1);
+    EXPECT_EQ(cache.Add(icon(), icon(), L"C:\\libs\\a.zar\\b.vi", 0, 2), 1);
+    EXPECT_EQ(images(cache), 2);
+    wchar_t key[kIconKeyUnits] = L"";
+    SendMessageW(keys, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(key));
+    EXPECT_STREQ(key, L"\"C:\\libs\\a.zar\\b.vi\" 0 00000002");
+    // A location that differs in letter case only shares the image; another index or flags do not.
+    EXPECT_EQ(cache.Find(L"c:\\LIBS\\A.ZAR\\B.VI", 0, 2), 1);
+    EXPECT_EQ(cache.Find(L"C:\\libs\\a.zar\\b.vi", 1, 2), -1);
+    EXPECT_EQ(cache.Find(L"C:\\libs\\a.zar\\b.vi", 0, 3), -1);
+    EXPECT_EQ(cache.Add(icon(), icon(), L"C:\\libs\\c.vi", 0, 0), 2);
+    // Without both icons nothing is kept, and the one given is destroyed.
+    HICON lone = icon();
+    EXPECT_EQ(cache.Add(nullptr, lone, L"C:\\libs\\d.vi", 0, 0), -1);
+    ICONINFO info = {};
+    EXPECT_FALSE(GetIconInfo(lone, &info));
+    EXPECT_EQ(images(cache), 3);
+    EXPECT_EQ(SendMessageW(keys, LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(cache.Find(L"C:\\libs\\d.vi", 0, 0), -1);
+    cache.DestroyLists();
+    DestroyWindow(parent);
+}
+
 TEST_F(ViewUnits, HeadingsOfTheFiveColumns)
 {
     const struct {
@@ -142,8 +180,10 @@ TEST_F(ViewUnits, ColumnsOutsideTheTableAndOtherMessagesAreRefused)
     ColumnDetails details = {};
     details.text.uType = 77;
     EXPECT_EQ(columns_->Message(2, 1, &details), E_NOTIMPL);
-    EXPECT_EQ(columns_->Message(1, 5, &details), E_INVALIDARG);
+    EXPECT_EQ(columns_->Message(1, 5, &details), E_NOTIMPL);
+    EXPECT_EQ(columns_->Message(1, 0x7FFFFFFF, &details), E_NOTIMPL);
     EXPECT_EQ(columns_->Message(1, -1, &details), E_INVALIDARG);
+    EXPECT_EQ(columns_->Message(1, int(0x80000000u), &details), E_INVALIDARG);
     EXPECT_EQ(columns_->Message(1, 0, nullptr), E_INVALIDARG);
     EXPECT_EQ(details.text.uType, 77u); // left alone
     uint8_t broken[24] = {7, 0};

@@ -3,6 +3,7 @@
 #include "ErrorMaps.h"
 #include "ExportFrame.h"
 #include "ValueArrays.h"
+#include "ValueBytes.h"
 #include "ValueTypes.h"
 
 using namespace zwstorage;
@@ -18,7 +19,7 @@ namespace {
 // Whether a value holds at least n data bytes, by its count and by its block.
 bool HoldsBytes(HostHandle value, int32_t n)
 {
-    return ValueBlockBytes(value) >= n && ValueByteCount(value) >= n;
+    return HoldsValueBytes(static_cast<const uint8_t*>(*value), AZGetHandleSize(value), n);
 }
 
 // The bytes of the value into a new one-element ValueArray in out.

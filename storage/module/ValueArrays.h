@@ -13,10 +13,6 @@ inline uint8_t* ValueData(HostHandle value)
 {
     return static_cast<uint8_t*>(*value) + 4;
 }
-inline int32_t ValueByteCount(HostHandle value)
-{
-    return *static_cast<int32_t*>(*value);
-}
 // The bytes that a value's block holds behind its int32 byte count, whatever
 // that count says.
 inline int32_t ValueBlockBytes(HostHandle value)

@@ -9,6 +9,15 @@ uint32_t SwapInt32(uint32_t value)
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }
 
+bool HoldsValueBytes(const uint8_t* block, int32_t blockSize, int32_t n)
+{
+    if (!block || blockSize < 4 || blockSize - 4 < n)
+        return false;
+    int32_t count;
+    std::memcpy(&count, block, 4);
+    return count >= n;
+}
+
 bool ReadNumericRun(const uint8_t* data, int32_t size, int32_t elementSize, NumericRun* run)
 {
     if (!data || size < 4 || elementSize <= 0)

@@ -9,6 +9,11 @@ namespace zwstorage {
 // Reverses the four bytes.
 uint32_t SwapInt32(uint32_t value);
 
+// Whether a value's block of blockSize bytes (its int32 byte count, then
+// the data bytes) holds n data bytes, both by its size and by its count.
+// The count is read only from a block that holds it.
+bool HoldsValueBytes(const uint8_t* block, int32_t blockSize, int32_t n);
+
 // A numeric run as DataObjSetArray takes it: the data bytes of a value
 // (behind its own int32 byte count) hold a big-endian element count and
 // then the elements, packed.
