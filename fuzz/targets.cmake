@@ -5,6 +5,7 @@ zw_fuzz_target(archive_directory shellext/fuzz shellext/archive_directory.cpp)
 zw_fuzz_target(item_id shellext/fuzz shellext/item_id_bytes.cpp)
 zw_fuzz_target(entry_name shellext/fuzz shellext/entry_name.cpp)
 zw_fuzz_target(drop_data shellext/fuzz shellext/drop_data.cpp)
+zw_fuzz_target(view_state shellext/fuzz shellext/view_state.cpp)
 zw_fuzz_target(field_codec signing/fuzz signing/src/field_codec.cpp)
 zw_fuzz_target(certificate signing/fuzz signing/src/field_codec.cpp signing/src/certificate_format.cpp
   INCLUDES signing/include)

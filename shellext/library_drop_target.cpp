@@ -32,8 +32,7 @@ STDMETHODIMP LibraryDropTarget::DragEnter(IDataObject* data, DWORD keys, POINTL 
 {
     refuse_ = 1; // also when the data cannot be inspected
     Guarded([&]() -> HRESULT {
-        Offer offer = InspectOffer(data, folder_);
-        refuse_ = offer == Offer::Files || offer == Offer::Entries ? 0 : 1;
+        refuse_ = RefusesDrop(data, folder_) ? 1 : 0;
         return S_OK;
     });
     return DragOver(keys, point, effect);
@@ -62,9 +61,7 @@ STDMETHODIMP LibraryDropTarget::Drop(IDataObject* data, DWORD keys, POINTL, DWOR
         }
         if (!data)
             return E_UNEXPECTED;
-        Offer offer = InspectOffer(data, folder_);
-        DWORD chosen = offer == Offer::Files || offer == Offer::Entries ? DropEffectFor(keys, allowed)
-                                                                         : DROPEFFECT_NONE;
+        DWORD chosen = RefusesDrop(data, folder_) ? DWORD(DROPEFFECT_NONE) : DropEffectFor(keys, allowed);
         if (chosen == DROPEFFECT_NONE)
             return S_OK;
         bool move = chosen == DROPEFFECT_MOVE;

@@ -1,6 +1,6 @@
 // LibraryDropTarget: the drop target of a library view. Files and entries
-// of other libraries may be dropped; entries of this very library, and
-// anything else, are refused.
+// of other libraries are taken; entries of this very library, and virtual
+// files of other programs, are refused.
 #pragma once
 
 #include <windows.h>
@@ -29,7 +29,7 @@ private:
     LONG refCount_ = 0;
     LibraryFolder* folder_; // the view's, without a reference
     IShellView* view_;      // likewise
-    int32_t refuse_ = 0;    // 1 while the dragged data cannot be dropped here
+    int32_t refuse_ = 0;    // 1 while the dragged data is refused here
 };
 
 // The effect of a drop with these keys when the source allows these effects:

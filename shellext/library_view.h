@@ -155,6 +155,10 @@ private:
 
     void CopyToClipboard(bool cut);
     void PasteFromClipboard();
+    // Sets the state bits of mask to those of state on every selected item.
+    void MarkSelectedItems(UINT mask, UINT state);
+    struct Drag;
+    bool PrepareDrag(Drag& drag);
     void EditLabel();
     void SelectAll();
     void InvertSelection();

@@ -7,6 +7,7 @@
 #include "library_folder.h"
 #include "menu_merge.h"
 #include "transfer.h"
+#include "transfer_formats.h"
 
 namespace zwshell {
 namespace {
@@ -19,12 +20,6 @@ bool IsSelectionVerb(UINT command)
 {
     return command == kCmdOpen || command == kCmdNew || command == kCmdDelete || command == kCmdRename ||
            command == kCmdTopLevel;
-}
-
-FORMATETC PreferredEffectFormat()
-{
-    return {static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"Preferred DropEffect")), nullptr, DVASPECT_CONTENT,
-            -1, TYMED_HGLOBAL};
 }
 
 // Removes separators at the end, at the start and directly above another one.
@@ -164,29 +159,25 @@ void LibraryView::CopyToClipboard(bool cut)
         MessageBeep(0);
         return;
     }
-    // The preferred effect in a medium that stays the view's.
-    FORMATETC format = PreferredEffectFormat();
-    STGMEDIUM medium = {};
-    medium.tymed = TYMED_HGLOBAL;
-    medium.hGlobal = GlobalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
-    if (medium.hGlobal) {
-        if (auto effect = static_cast<DWORD*>(GlobalLock(medium.hGlobal))) {
-            *effect = cut ? kEffectMove : kEffectCopy;
-            GlobalUnlock(medium.hGlobal);
-            data->SetData(&format, &medium, FALSE);
-        }
-        GlobalFree(medium.hGlobal);
-    }
+    TellEffect(data, TransferFormat::PreferredEffect, cut ? kEffectMove : kEffectCopy, Medium::Kept);
     OleSetClipboard(data);
-    HWND list = window_.listView;
-    for (int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); i >= 0;
-         i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(i), LVNI_SELECTED))) {
-        LVITEMW state = {};
-        state.stateMask = cut ? LVIS_CUT : LVIS_SELECTED | LVIS_CUT;
-        state.state = cut ? LVIS_CUT : LVIS_SELECTED;
-        SendMessageW(list, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&state));
-    }
+    if (cut)
+        MarkSelectedItems(LVIS_CUT, LVIS_CUT);
+    else
+        MarkSelectedItems(LVIS_SELECTED | LVIS_CUT, LVIS_SELECTED);
     data->Release(); // the clipboard keeps its own reference
+}
+
+void LibraryView::MarkSelectedItems(UINT mask, UINT state)
+{
+    HWND list = window_.listView;
+    LVITEMW item = {};
+    item.stateMask = mask;
+    item.state = state;
+    // The walk goes on behind each item, so an item that loses its selection is not missed.
+    for (int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); i >= 0;
+         i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(i), LVNI_SELECTED)))
+        SendMessageW(list, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&item));
 }
 
 void LibraryView::PasteFromClipboard()
@@ -198,18 +189,8 @@ void LibraryView::PasteFromClipboard()
         MessageBeep(0);
         return;
     }
-    bool move = false;
-    FORMATETC format = PreferredEffectFormat();
-    STGMEDIUM medium = {};
-    if (SUCCEEDED(data->GetData(&format, &medium))) {
-        if (medium.tymed == TYMED_HGLOBAL && GlobalSize(medium.hGlobal) >= sizeof(DWORD)) {
-            if (auto effect = static_cast<const DWORD*>(GlobalLock(medium.hGlobal))) {
-                move = *effect == kEffectMove;
-                GlobalUnlock(medium.hGlobal);
-            }
-        }
-        ReleaseStgMedium(&medium);
-    }
+    DWORD effect = 0;
+    bool move = AskEffect(data, TransferFormat::PreferredEffect, &effect) && effect == kEffectMove;
     PasteOrDrop(data, folder_, this, move);
     data->Release();
 }

@@ -1,8 +1,9 @@
 // The paste worker that Paste and Drop both run: files are imported as
 // entries through the engine, entries of another library are copied or
-// moved between the libraries. The lists arrive from other programs, so
-// each is checked whole before anything is done: a list that does not
-// parse, or a path that does not fit or does not survive the ANSI round
+// moved between the libraries. A list is taken up to its first source that
+// is not an entry type; the lists arrive from other programs, so that part
+// is checked whole before anything is done: a list that does not parse, or
+// a path in that part that does not fit or does not survive the ANSI round
 // trip, changes nothing.
 #include "paste_worker.h"
 
@@ -82,12 +83,15 @@ bool TargetLibrary(LibraryFolder* folder, std::string& out)
     return folder->LibraryPath(path) && ExactAnsi(path, out);
 }
 
-// Each entry becomes a source, the library and its name.
+// Each entry up to the first that is not an entry type becomes a source,
+// the library and its name.
 bool EntrySources(const EntryList& list, const std::string& target, std::vector<Source>& out)
 {
     std::wstring library = WideOf(list.library);
     for (const std::u16string& units : list.names) {
         std::wstring name = WideOf(units);
+        if (!AcceptedEntryType(name.c_str()))
+            break;
         Source source{name, {}};
         std::string ansiName;
         if (!IsSafeEntryNameW(name.c_str()) || !ExactAnsi(name, ansiName) ||
@@ -98,23 +102,36 @@ bool EntrySources(const EntryList& list, const std::string& target, std::vector<
     return true;
 }
 
-// Each dropped file becomes a source; its name must make an entry name.
+// The path of a dropped file as UTF-16; false when an ANSI path is not text
+// of the code page.
+bool WidePath(const DroppedFiles& files, size_t i, std::wstring& out)
+{
+    if (files.wide) {
+        out = WideOf(files.wideNames[i]);
+        return true;
+    }
+    const std::string& ansi = files.ansiNames[i];
+    if (ansi.size() > kTextUnits)
+        return false;
+    wchar_t wide[kTextUnits + 1];
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.c_str(), -1, wide, kTextUnits + 1) == 0)
+        return false;
+    out = wide;
+    return true;
+}
+
+// Each dropped file up to the first that is not of an entry type becomes a
+// source; its name must make an entry name.
 bool FileSources(const DroppedFiles& files, const std::string& target, std::vector<Source>& out)
 {
     for (size_t i = 0; i < files.Count(); ++i) {
         Source source;
-        if (files.wide) {
-            source.wide = WideOf(files.wideNames[i]);
-        } else {
-            const std::string& ansi = files.ansiNames[i];
-            if (ansi.size() > kTextUnits)
-                return false;
-            wchar_t wide[kTextUnits + 1];
-            if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.c_str(), -1, wide, kTextUnits + 1) == 0)
-                return false;
-            source.wide = wide;
-        }
+        if (!WidePath(files, i, source.wide))
+            return false;
+        // The type by the name alone: a path too long for the code page's buffer still has one.
         std::wstring name = LastComponent(source.wide);
+        if (!AcceptedEntryType(name.c_str()))
+            break;
         std::string ansiName;
         if (!ExactAnsi(source.wide, source.ansi) || !IsSafeEntryNameW(name.c_str()) || !ExactAnsi(name, ansiName) ||
             target.size() + 1 + ansiName.size() > kTextUnits)
@@ -159,11 +176,18 @@ struct Transfer {
     ImportHandles* handles;
 };
 
-enum class Next { Item, EndList, EndPass };
+enum class Next { Item, EndPass };
 struct Step {
     HRESULT hr;
     Next next;
 };
+
+// The file or the entry that a transfer takes is there to be taken.
+bool SourceIsThere(int pass, const Source& s)
+{
+    return pass == kPassFiles ? GetFileAttributesW(s.wide.c_str()) != INVALID_FILE_ATTRIBUTES
+                              : EntryExists(s.ansi.c_str()) != 0;
+}
 
 MgErr ImportFile(Transfer& t, EnginePath& source, EnginePath& destination)
 {
@@ -177,8 +201,6 @@ MgErr ImportFile(Transfer& t, EnginePath& source, EnginePath& destination)
 // Transfers one source into the target library.
 Step TransferOne(Transfer& t, int pass, const Source& s)
 {
-    if (!AcceptedEntryType(s.wide.c_str()))
-        return {S_OK, Next::EndList};
     EnginePath source;
     if (!source.path)
         return {E_UNEXPECTED, Next::EndPass};
@@ -201,6 +223,9 @@ Step TransferOne(Transfer& t, int pass, const Source& s)
     if (EntryExists(target.c_str())) {
         if (pass == kPassEntries && SameLibrary(source.path, destination.path))
             return {S_OK, Next::EndPass}; // already in this library: nothing to do
+        // Without its source the transfer fails; the entry that is there stays.
+        if (!SourceIsThere(pass, s))
+            return {E_UNEXPECTED, Next::EndPass};
         if (!AskReplace(name)) {
             t.stop = true;
             return {S_OK, Next::Item};
@@ -222,8 +247,6 @@ bool TransferList(Transfer& t, int pass, const std::vector<Source>& sources, HRE
         Step step = TransferOne(t, pass, source);
         if (step.next == Next::EndPass)
             return *hr = step.hr, true;
-        if (step.next == Next::EndList)
-            break;
     }
     *hr = S_OK;
     return false;
@@ -284,27 +307,25 @@ HRESULT PasteEntries(Transfer& t, IDataObject* data)
 
 } // namespace
 
-Offer InspectOffer(IDataObject* data, LibraryFolder* folder)
+bool RefusesDrop(IDataObject* data, LibraryFolder* folder)
 {
-    std::string target;
-    if (!data || !TargetLibrary(folder, target))
-        return Offer::Nothing;
+    if (!data)
+        return false;
     HeldMedium medium;
     EntryList list;
     HRESULT hr;
     if (ReadEntryList(data, medium, &hr, list)) {
-        std::vector<Source> sources;
-        if (!EntrySources(list, target, sources) || sources.empty())
-            return Offer::Nothing;
+        // Entries of this library when the first of them lies in it.
+        std::string target, first;
         EntryPaths entry;
         EnginePath library;
-        if (entry.Make(sources[0].ansi.c_str()) && library.path && library.Set(target.c_str()) == 0 &&
-            SameLibrary(entry.full, library.path))
-            return Offer::EntriesOfThisLibrary;
-        return Offer::Entries;
+        return !list.names.empty() && TargetLibrary(folder, target) &&
+               ExactAnsi(WideOf(list.library) + L"\\" + WideOf(list.names[0]), first) && entry.Make(first.c_str()) &&
+               library.path && library.Set(target.c_str()) == 0 && SameLibrary(entry.full, library.path);
     }
-    FORMATETC files = GlobalFormat(CF_HDROP);
-    return data->QueryGetData(&files) == S_OK ? Offer::Files : Offer::Nothing;
+    CLIPFORMAT descriptorId = FormatId(TransferFormat::Descriptor);
+    FORMATETC descriptor = GlobalFormat(descriptorId), files = GlobalFormat(CF_HDROP);
+    return descriptorId && data->QueryGetData(&descriptor) == S_OK && data->QueryGetData(&files) != S_OK;
 }
 
 HRESULT PasteFromDataObject(IDataObject* data, LibraryFolder* folder, bool move, int pass, bool& stop)

@@ -8,15 +8,12 @@ namespace zwshell {
 
 class LibraryFolder;
 
-enum class Offer {
-    Nothing,            // nothing that a library takes (a foreign descriptor among them)
-    Files,              // paths of files
-    Entries,            // entries of another library
-    EntriesOfThisLibrary,
-};
-
-// Reads only the entry list and asks only for the file paths.
-Offer InspectOffer(IDataObject* data, LibraryFolder* folder);
+// True when a drop of this data on the folder's library is refused: entries
+// of this very library, or a file group descriptor that comes without this
+// extension's entry list and without file paths (virtual files of another
+// program, which a library cannot take). Anything else is left to the paste
+// worker. Reads only the entry list.
+bool RefusesDrop(IDataObject* data, LibraryFolder* folder);
 
 // One pass of a paste: 0 imports dropped files, 1 copies entries of another
 // library. stop is set once an entry has been transferred or a replacement declined.

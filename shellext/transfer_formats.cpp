@@ -95,7 +95,7 @@ bool ReadEffect(const STGMEDIUM& medium, DWORD* effect)
     return true;
 }
 
-HRESULT TellEffect(IDataObject* data, TransferFormat format, DWORD effect)
+HRESULT TellEffect(IDataObject* data, TransferFormat format, DWORD effect, Medium ownership)
 {
     CLIPFORMAT id = FormatId(format);
     if (!id)
@@ -106,16 +106,29 @@ HRESULT TellEffect(IDataObject* data, TransferFormat format, DWORD effect)
     medium.hGlobal = NewGlobalBlock(&effect, sizeof effect);
     if (!medium.hGlobal)
         return E_OUTOFMEMORY;
+    bool handOver = ownership == Medium::HandedOver;
     HRESULT hr;
     try {
-        hr = data->SetData(&request, &medium, TRUE);
+        hr = data->SetData(&request, &medium, handOver ? TRUE : FALSE);
     } catch (...) {
         LogCaughtException(); // whether the block was taken over is unknown: it is left
         return E_UNEXPECTED;
     }
-    if (FAILED(hr))
-        GlobalFree(medium.hGlobal); // refused, so not taken over
+    if (!handOver || FAILED(hr))
+        GlobalFree(medium.hGlobal); // kept, or refused and so not taken over
     return hr;
+}
+
+bool AskEffect(IDataObject* data, TransferFormat format, DWORD* effect)
+{
+    CLIPFORMAT id = FormatId(format);
+    if (!id)
+        return false;
+    HeldMedium medium;
+    if (FAILED(medium.Get(data, GlobalFormat(id))) || !medium.Lock() || medium.Size() < sizeof(DWORD))
+        return false;
+    std::memcpy(effect, medium.Bytes(), sizeof(DWORD));
+    return true;
 }
 
 void LogCaughtException()

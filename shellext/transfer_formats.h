@@ -53,9 +53,14 @@ private:
 
 // The DWORD drop effect at the start of a global-memory medium.
 bool ReadEffect(const STGMEDIUM& medium, DWORD* effect);
+// Who owns the block of a drop effect told to a data object.
+enum class Medium { HandedOver, Kept };
 // Tells the data object a drop effect through SetData, in a new block that
-// the data object takes over (freed here when it refuses).
-HRESULT TellEffect(IDataObject* data, TransferFormat format, DWORD effect);
+// the data object takes over (freed here when it refuses), or that stays
+// the caller's and is freed here once SetData has read it.
+HRESULT TellEffect(IDataObject* data, TransferFormat format, DWORD effect, Medium medium = Medium::HandedOver);
+// Asks the data object for a drop effect; false when it has none.
+bool AskEffect(IDataObject* data, TransferFormat format, DWORD* effect);
 
 // Logs a C++ exception that a call out of this module raised.
 void LogCaughtException();

@@ -108,6 +108,22 @@ uint32_t EntryFlags(const std::string& path, const std::string& name)
     return 0xFFFFFFFF;
 }
 
+std::vector<std::string> EntryNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (auto& e : ReadArchive(path).entries)
+        names.push_back(e.name);
+    return names;
+}
+
+std::string EntryContents(const std::string& path, const std::string& name)
+{
+    for (auto& e : ReadArchive(path).entries)
+        if (e.name == name)
+            return e.contents;
+    return "<none>";
+}
+
 uint32_t EngineSeconds(int year, int month, int day, int hour, int minute, int second)
 {
     SYSTEMTIME st = {WORD(year), WORD(month), 0, WORD(day), WORD(hour), WORD(minute), WORD(second), 0};

@@ -36,6 +36,10 @@ struct ArchiveContents {
 ArchiveContents ReadArchive(const std::string& path);
 // The directory flags of the named entry of a library file; 0xFFFFFFFF when it has none.
 uint32_t EntryFlags(const std::string& path, const std::string& name);
+// The entry names of a library file in directory order.
+std::vector<std::string> EntryNames(const std::string& path);
+// The contents of the named entry; "<none>" when the library has no such entry.
+std::string EntryContents(const std::string& path, const std::string& name);
 
 // Engine seconds (local time) of a universal time.
 uint32_t EngineSeconds(int year, int month, int day, int hour, int minute, int second);

@@ -33,14 +33,6 @@ std::vector<FixtureEntry> Library()
             {"d.vi", "dee"}};
 }
 
-std::vector<std::string> Names(const std::string& library)
-{
-    std::vector<std::string> names;
-    for (auto& e : ReadArchive(library).entries)
-        names.push_back(e.name);
-    return names;
-}
-
 HRESULT Get(IDataObject* data, CLIPFORMAT format, LONG index, STGMEDIUM* medium, DWORD tymed = TYMED_HGLOBAL,
             DWORD aspect = DVASPECT_CONTENT, DVTARGETDEVICE* device = nullptr)
 {
@@ -185,7 +177,7 @@ TEST_F(DataObjectTest, ContentsForEachIndexStayTheDataObjectsBlocks)
     STGMEDIUM medium;
     for (LONG index : {-1L, 3L, 100L, LONG(0x80000000)})
         EXPECT_EQ(Get(data_.p, kContents, index, &medium), E_INVALIDARG) << index;
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
 }
 
 TEST_F(DataObjectTest, RequestsThatDoNotFitAreRefused)
@@ -305,16 +297,16 @@ TEST_F(DataObjectTest, MoveThenPerformedDeletesExactlyTheHandedOutEntriesOnce)
     Fetch(data_.p, kContents, 2);
     Fetch(data_.p, kContents, 2);
     EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", DROPEFFECT_MOVE), S_OK);
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"b.ctl", "d.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"b.ctl", "d.vi"}));
 
     // The record was cleared: entries of these names written again stay.
     WriteArchive(library_, Library());
     EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", DROPEFFECT_MOVE), S_OK);
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
     // What is handed out afterwards is recorded anew.
     Fetch(data_.p, kContents, 1);
     EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", DROPEFFECT_MOVE), S_OK);
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"a.vi", "c.vit", "d.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"a.vi", "c.vit", "d.vi"}));
     auto after = ReadArchive(library_);
     EXPECT_EQ(after.entries[0].contents, std::string(1500, 'a'));
 }
@@ -343,7 +335,7 @@ TEST_F(DataObjectTest, OnlyAnAnnouncedAndPerformedMoveDeletes)
             Fetch(data_.p, kContents, 1);
         }
         EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", c.performed), S_OK) << c.what;
-        EXPECT_EQ(Names(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"})) << c.what;
+        EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"})) << c.what;
         data_.Reset();
     }
 }
@@ -368,7 +360,7 @@ TEST_F(DataObjectTest, MoreThanFiftyMovedEntriesAreAllDeleted)
         ASSERT_EQ(hr, S_OK) << i;
     }
     EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", DROPEFFECT_MOVE), S_OK);
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"kept.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"kept.vi"}));
 }
 
 TEST_F(DataObjectTest, EntriesThatCouldNotBeReadAreNeitherServedNorDeleted)
@@ -390,7 +382,7 @@ TEST_F(DataObjectTest, EntriesThatCouldNotBeReadAreNeitherServedNorDeleted)
     Fetch(data_.p, kContents, 2, &hr);
     EXPECT_EQ(hr, E_OUTOFMEMORY);
     EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", DROPEFFECT_MOVE), S_OK);
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"a.vi", "c.vit"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"a.vi", "c.vit"}));
 }
 
 TEST_F(DataObjectTest, MoveOutOfAReadOnlyLibraryDeletesNothing)
@@ -400,7 +392,7 @@ TEST_F(DataObjectTest, MoveOutOfAReadOnlyLibraryDeletesNothing)
     Fetch(data_.p, kContents, 0);
     SetFileAttributesA(library_.c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", DROPEFFECT_MOVE), E_UNEXPECTED);
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
 }
 
 namespace {
@@ -443,7 +435,7 @@ TEST_F(DeletionRefreshTest, ViewIsRefreshedAfterTheArchiveIsClosedAndTheLockLeft
     std::vector<std::string> seen;
     bool closed = false, unlocked = false;
     view.onRefresh = [&] {
-        seen = Names(library_);
+        seen = EntryNames(library_);
         closed = ArchiveDouble(zwshell::EngineModule()).OpenArchives() == 0;
         unlocked = ArchiveLockIsFree();
     };
@@ -458,7 +450,7 @@ TEST_F(DeletionRefreshTest, ViewIsRefreshedAfterTheArchiveIsClosedAndTheLockLeft
 TEST_F(DeletionRefreshTest, NoViewOrAFailingViewDoesNotStopTheDeletion)
 {
     EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", DROPEFFECT_MOVE), S_OK);
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"b.ctl", "d.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"b.ctl", "d.vi"}));
 
     WriteArchive(library_, Library());
     Fetch(data_.p, kContents, 0);
@@ -470,7 +462,7 @@ TEST_F(DeletionRefreshTest, NoViewOrAFailingViewDoesNotStopTheDeletion)
     EXPECT_EQ(Tell(data_.p, L"Performed DropEffect", DROPEFFECT_MOVE), S_OK);
     EXPECT_EQ(view.refreshes, 1);
     EXPECT_NE(engine.DebugText().find("We caught an exception"), std::string::npos);
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"b.ctl", "c.vit", "d.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"b.ctl", "c.vit", "d.vi"}));
     folder_->view = nullptr;
 }
 
@@ -540,5 +532,5 @@ TEST_F(DataObjectTest, ConsumerInAnotherProcessReadsTheEntriesThroughTheClipboar
     EXPECT_EQ(ReadText(ConsumerFile()), "b.ctl=bee contents\nc.vit=cee\n" + library_ + "\n");
     EXPECT_EQ(OleSetClipboard(nullptr), S_OK);
     OleUninitialize();
-    EXPECT_EQ(Names(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
+    EXPECT_EQ(EntryNames(library_), (std::vector<std::string>{"a.vi", "b.ctl", "c.vit", "d.vi"}));
 }

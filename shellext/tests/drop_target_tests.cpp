@@ -7,6 +7,7 @@
 #include "archive_controls.h"
 #include "archive_fixture.h"
 #include "dllsearch.h"
+#include "entry_operations.h"
 #include "item_drop_source.h"
 #include "library_folder.h"
 #include "module.h"
@@ -69,65 +70,6 @@ private:
     IDropTarget* target_;
 };
 
-void SetKeys(bool leftButton, bool control)
-{
-    BYTE state[256];
-    GetKeyboardState(state);
-    state[VK_LBUTTON] = leftButton ? 0x80 : 0;
-    state[VK_CONTROL] = control ? 0x80 : 0;
-    SetKeyboardState(state);
-}
-
-void CALLBACK ReleaseButton(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    KillTimer(nullptr, timer);
-    BYTE state[256];
-    GetKeyboardState(state);
-    state[VK_LBUTTON] = 0;
-    SetKeyboardState(state);
-}
-
-LRESULT CALLBACK PlainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A visible window over which the pointer stands, registered for the target.
-class DropWindow {
-public:
-    explicit DropWindow(IDropTarget* target)
-    {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = PlainWindow;
-        windowClass.lpszClassName = L"ZwDropTestWindow";
-        RegisterClassW(&windowClass);
-        window_ = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"drop here", WS_POPUP | WS_VISIBLE, 0, 0,
-                                  200, 200, nullptr, nullptr, nullptr, nullptr);
-        registered_ = RegisterDragDrop(window_, target);
-        for (int i = 0; i < 10; ++i) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            Sleep(5);
-        }
-        SetCursorPos(100, 100);
-    }
-    ~DropWindow()
-    {
-        RevokeDragDrop(window_);
-        DestroyWindow(window_);
-    }
-    bool Ready() const
-    {
-        POINT point = {100, 100};
-        return registered_ == S_OK && WindowFromPoint(point) == window_;
-    }
-
-private:
-    HWND window_;
-    HRESULT registered_;
-};
-
 struct Dropped {
     DWORD enterEffect;
     HRESULT hr;  // of Drop
@@ -153,14 +95,16 @@ Dropped DropOn(IDropTarget* target, IDataObject* data, DWORD keys, DWORD allowed
     }
     DropWindow window(&recorder);
     EXPECT_TRUE(window.Ready());
-    SetKeys(true, keys & MK_CONTROL);
+    SetDragKeys(MK_LBUTTON, keys & MK_CONTROL);
     auto source = new (std::nothrow) zwshell::ItemDropSource();
     source->AddRef();
-    SetTimer(nullptr, 0, 300, ReleaseButton);
     DWORD effect = 0xFFFF;
-    HRESULT loop = DoDragDrop(data, source, allowed, &effect);
+    HRESULT loop;
+    {
+        ButtonRelease release;
+        loop = DoDragDrop(data, source, allowed, &effect);
+    }
     source->Release();
-    SetKeys(false, false);
     // The loop ends with the drop, or with the failure that the drop reported.
     EXPECT_TRUE(loop == DRAGDROP_S_DROP || loop == DRAGDROP_S_CANCEL ||
                 (FAILED(recorder.dropResult) && loop == recorder.dropResult))
@@ -169,22 +113,6 @@ Dropped DropOn(IDropTarget* target, IDataObject* data, DWORD keys, DWORD allowed
         EXPECT_EQ(effect, recorder.dropEffect & allowed);
     }
     return {recorder.enterEffect, recorder.dropResult, recorder.dropEffect};
-}
-
-std::vector<std::string> Names(const std::string& library)
-{
-    std::vector<std::string> names;
-    for (auto& e : ReadArchive(library).entries)
-        names.push_back(e.name);
-    return names;
-}
-
-std::string ContentsOf(const std::string& library, const std::string& name)
-{
-    for (auto& e : ReadArchive(library).entries)
-        if (e.name == name)
-            return e.contents;
-    return "<none>";
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -281,15 +209,15 @@ TEST_F(DropTargetTest, DroppedFilesByKeysAndAllowedEffects)
                 if (way == Way::Direct || d.hr != E_PENDING) {
                     EXPECT_EQ(d.effect, DWORD(DROPEFFECT_NONE)) << what.str();
                 }
-                EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi"})) << what.str();
+                EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi"})) << what.str();
                 EXPECT_EQ(view_.refreshes, 0) << what.str();
             } else {
                 EXPECT_EQ(d.hr, S_OK) << what.str();
                 bool moved = c.effect == DROPEFFECT_MOVE;
                 EXPECT_EQ(d.effect, moved ? DWORD(DROPEFFECT_NONE) : DWORD(DROPEFFECT_COPY)) << what.str();
-                EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "a.vi", "b.ctl", "c.vit"})) << what.str();
-                EXPECT_EQ(ContentsOf(target_, "a.vi"), "file a") << what.str();
-                EXPECT_EQ(ContentsOf(target_, "b.ctl"), "file b") << what.str();
+                EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "a.vi", "b.ctl", "c.vit"})) << what.str();
+                EXPECT_EQ(EntryContents(target_, "a.vi"), "file a") << what.str();
+                EXPECT_EQ(EntryContents(target_, "b.ctl"), "file b") << what.str();
                 EXPECT_EQ(view_.refreshes, 1) << what.str();
                 auto performed = data.told.find(FormatNamed(L"Performed DropEffect"));
                 EXPECT_EQ(performed != data.told.end(), moved) << what.str();
@@ -328,14 +256,14 @@ TEST_F(DropTargetTest, EntriesOfAnotherLibraryAreMovedOnceOrCopied)
                 // A source that deletes on a performed move would now delete nothing more.
                 Tell(data.p, L"Performed DropEffect", DROPEFFECT_MOVE);
             }
-            EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "a.vi", "b.ctl"})) << what;
+            EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "a.vi", "b.ctl"})) << what;
             auto target = ReadArchive(target_);
             ASSERT_EQ(target.entries.size(), 3u);
             EXPECT_EQ(target.entries[1].contents, "aaa");
             EXPECT_EQ(target.entries[1].flags, 0x10u);
             EXPECT_EQ(target.entries[1].seconds, 1000u);
             EXPECT_EQ(target.entries[2].contents, "bbb");
-            EXPECT_EQ(Names(sourcePath), copy ? (std::vector<std::string>{"a.vi", "b.ctl", "c.vit"})
+            EXPECT_EQ(EntryNames(sourcePath), copy ? (std::vector<std::string>{"a.vi", "b.ctl", "c.vit"})
                                               : (std::vector<std::string>{"c.vit"}))
                 << what;
             EXPECT_EQ(sourceView.refreshes, 0) << what << ": the source deleted nothing itself";
@@ -356,7 +284,7 @@ TEST_F(DropTargetTest, EntriesOfThisLibraryAreRefused)
             EXPECT_EQ(d.hr, S_OK);
             EXPECT_EQ(d.effect, DWORD(DROPEFFECT_NONE));
         }
-        EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "mine.vi"})) << Name(way);
+        EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "mine.vi"})) << Name(way);
     }
     // Pasting a cut entry into its own library transfers nothing and succeeds.
     ComPtr<IDataObject> data;
@@ -364,41 +292,8 @@ TEST_F(DropTargetTest, EntriesOfThisLibraryAreRefused)
     view_.refreshes = 0;
     EXPECT_EQ(zwshell::PasteOrDrop(data.p, folder_, &view_, true), S_OK);
     EXPECT_EQ(view_.refreshes, 1);
-    EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "mine.vi"}));
+    EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "mine.vi"}));
 }
-
-namespace {
-
-// The platform shell's own data object of files in a real folder.
-bool ShellDataObject(const std::string& folderPath, const std::vector<std::wstring>& names, ComPtr<IDataObject>& out)
-{
-    ComPtr<IShellFolder> desktop, folder;
-    if (FAILED(SHGetDesktopFolder(desktop.Out())))
-        return false;
-    LPITEMIDLIST folderId = nullptr;
-    std::wstring wide = Wide(folderPath);
-    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &folderId, nullptr)))
-        return false;
-    HRESULT hr = desktop->BindToObject(folderId, nullptr, IID_IShellFolder, folder.OutVoid());
-    ILFree(folderId);
-    if (FAILED(hr))
-        return false;
-    std::vector<LPITEMIDLIST> children;
-    for (auto name : names) {
-        LPITEMIDLIST child = nullptr;
-        if (SUCCEEDED(folder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &child, nullptr)))
-            children.push_back(child);
-    }
-    hr = children.size() == names.size()
-             ? folder->GetUIObjectOf(nullptr, UINT(children.size()), const_cast<LPCITEMIDLIST*>(children.data()),
-                                     IID_IDataObject, nullptr, out.OutVoid())
-             : E_FAIL;
-    for (auto child : children)
-        ILFree(child);
-    return SUCCEEDED(hr);
-}
-
-} // namespace
 
 TEST_F(DropTargetTest, ThePlatformsFileDataObjectOfARealFolder)
 {
@@ -413,8 +308,8 @@ TEST_F(DropTargetTest, ThePlatformsFileDataObjectOfARealFolder)
             Dropped d = DropOn(drop_, data.p, copy ? MK_CONTROL : 0, kCopyMove, way);
             EXPECT_EQ(d.enterEffect, copy ? DWORD(DROPEFFECT_COPY) : DWORD(DROPEFFECT_MOVE)) << what;
             EXPECT_EQ(d.hr, S_OK) << what;
-            EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "x.vi", "y.ctl"})) << what;
-            EXPECT_EQ(ContentsOf(target_, "y.ctl"), "why") << what;
+            EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "x.vi", "y.ctl"})) << what;
+            EXPECT_EQ(EntryContents(target_, "y.ctl"), "why") << what;
             EXPECT_EQ(Exists(files_ + "\\x.vi"), copy) << what;
             EXPECT_EQ(Exists(files_ + "\\y.ctl"), copy) << what;
             ExpectNothingLeft();
@@ -447,28 +342,33 @@ TEST_F(DropTargetTest, HostileDataObjectsChangeNoLibraryAndNoFile)
     Bytes countBeyond = EntryListBlock(source, {L"a.vi"}, 5);
     Bytes unterminatedName = EntryListBlock(source, {L"a.vi"});
     unterminatedName.resize(unterminatedName.size() - 2);
+    // Data without a descriptor is accepted as the drag enters and fails at
+    // the drop; virtual files of another program are refused at once.
+    const DWORD accepted = DROPEFFECT_MOVE, refused = DROPEFFECT_NONE;
     struct Case {
         const char* what;
         std::vector<std::pair<CLIPFORMAT, Bytes>> offers;
         DWORD enterEffect;
+        HRESULT dropped; // of a direct Drop
     } cases[] = {
-        {"files: offset beyond the block", {{CF_HDROP, withOffset(uint32_t(goodDrop.size()) + 40)}}, DROPEFFECT_MOVE},
-        {"files: offset inside the header", {{CF_HDROP, withOffset(4)}}, DROPEFFECT_MOVE},
-        {"files: list without terminators", {{CF_HDROP, unterminated}}, DROPEFFECT_MOVE},
-        {"files: a path too long for the engine", {{CF_HDROP, DropFiles({good, longPath})}}, DROPEFFECT_MOVE},
-        {"files: a path with no ANSI form", {{CF_HDROP, DropFiles({good, unicodeName})}}, DROPEFFECT_MOVE},
-        {"entries: count beyond the block", {{EntryListFormat(), countBeyond}}, DROPEFFECT_NONE},
-        {"entries: unterminated name", {{EntryListFormat(), unterminatedName}}, DROPEFFECT_NONE},
+        {"files: offset beyond the block", {{CF_HDROP, withOffset(uint32_t(goodDrop.size()) + 40)}}, accepted,
+         E_UNEXPECTED},
+        {"files: offset inside the header", {{CF_HDROP, withOffset(4)}}, accepted, E_UNEXPECTED},
+        {"files: list without terminators", {{CF_HDROP, unterminated}}, accepted, E_UNEXPECTED},
+        {"files: a path too long for the engine", {{CF_HDROP, DropFiles({good, longPath})}}, accepted, E_UNEXPECTED},
+        {"files: a path with no ANSI form", {{CF_HDROP, DropFiles({good, unicodeName})}}, accepted, E_UNEXPECTED},
+        {"entries: count beyond the block", {{EntryListFormat(), countBeyond}}, accepted, E_UNEXPECTED},
+        {"entries: unterminated name", {{EntryListFormat(), unterminatedName}}, accepted, E_UNEXPECTED},
         {"entries: a name that leaves the library", {{EntryListFormat(), EntryListBlock(source, {L"..\\good.vi"})}},
-         DROPEFFECT_NONE},
+         accepted, E_UNEXPECTED},
         {"entries: library path too long with the name",
          {{EntryListFormat(), EntryListBlock(source + L"\\" + std::wstring(255 - source.size(), L'p'), {L"a.vi"})}},
-         DROPEFFECT_NONE},
+         accepted, E_UNEXPECTED},
         {"entries: a library with no ANSI form", {{EntryListFormat(), EntryListBlock(L"C:\\\u4E00.zar", {L"a.vi"})}},
-         DROPEFFECT_NONE},
+         accepted, E_UNEXPECTED},
         {"a foreign descriptor with contents",
-         {{DescriptorFormat(), Bytes(4 + 592, 0)}, {FormatNamed(L"FileContents"), Bytes(10, 'x')}}, DROPEFFECT_NONE},
-        {"nothing a library takes", {{CF_TEXT, Bytes(4, 'a')}}, DROPEFFECT_NONE},
+         {{DescriptorFormat(), Bytes(4 + 592, 0)}, {FormatNamed(L"FileContents"), Bytes(10, 'x')}}, refused, S_OK},
+        {"nothing a library takes", {{CF_TEXT, Bytes(4, 'a')}}, accepted, E_UNEXPECTED},
     };
     for (Way way : {Way::Direct, Way::DragLoop})
         for (auto& c : cases) {
@@ -478,13 +378,16 @@ TEST_F(DropTargetTest, HostileDataObjectsChangeNoLibraryAndNoFile)
                 data.Offer(format, bytes);
             Dropped d = DropOn(drop_, &data, 0, kCopyMove, way);
             EXPECT_EQ(d.enterEffect, c.enterEffect) << what;
+            if (way == Way::Direct) {
+                EXPECT_EQ(d.hr, c.dropped) << what;
+            }
             if (d.hr != E_PENDING) { // the drag loop drops only what was accepted
                 EXPECT_EQ(d.effect, DWORD(DROPEFFECT_NONE)) << what;
             }
             for (CLIPFORMAT asked : data.requested)
                 EXPECT_TRUE(asked == CF_HDROP || asked == EntryListFormat()) << what << ": read " << asked;
-            EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi"})) << what;
-            EXPECT_EQ(Names(sourcePath), (std::vector<std::string>{"a.vi", "b.vi"})) << what;
+            EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi"})) << what;
+            EXPECT_EQ(EntryNames(sourcePath), (std::vector<std::string>{"a.vi", "b.vi"})) << what;
             EXPECT_TRUE(Exists(Narrow(good))) << what;
             EXPECT_NE(GetFileAttributesW(unicodeName.c_str()), INVALID_FILE_ATTRIBUTES) << what;
             ExpectNothingLeft();
@@ -505,21 +408,29 @@ TEST_F(DropTargetTest, ADataObjectThatThrowsIsCaughtAndChangesNothing)
     EXPECT_EQ(drop_->Drop(&data, 0, point, &effect), E_UNEXPECTED);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
     EXPECT_NE(engine.DebugText().find("We caught an exception"), std::string::npos);
-    EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi"}));
+    EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi"}));
     EXPECT_TRUE(Exists(files_ + "\\a.vi"));
 }
 
 TEST_F(DropTargetTest, PasteWorkerResults)
 {
-    // Only the leading files of accepted types are taken.
-    {
+    // Only the leading files of accepted types are taken; what follows the
+    // first file of another type is not looked at, a path that could not be
+    // taken included.
+    std::wstring unicodeName = Wide(files_) + L"\\\u4E00.vi";
+    CloseHandle(CreateFileW(unicodeName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const std::vector<std::wstring> lists[] = {{File("a.vi", "a"), File("b.txt", "b"), File("c.vi", "c")},
+                                               {File("a.vi", "a"), File("b.txt", "b"), unicodeName}};
+    for (auto& list : lists) {
+        WriteArchive(target_, {{"other.vi", "oo"}});
         BytesDataObject data;
-        data.Offer(CF_HDROP, DropFiles({File("a.vi", "a"), File("b.txt", "b"), File("c.vi", "c")}));
+        data.Offer(CF_HDROP, DropFiles(list));
         view_.refreshes = 0;
         EXPECT_EQ(zwshell::PasteOrDrop(&data, folder_, &view_, false), S_OK);
-        EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "a.vi"}));
+        EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "a.vi"}));
         EXPECT_EQ(view_.refreshes, 1);
     }
+    WriteArchive(target_, {{"other.vi", "oo"}});
     // A data object with neither files nor entries: its error for the entries.
     {
         BytesDataObject data;
@@ -542,7 +453,7 @@ TEST_F(DropTargetTest, PasteWorkerResults)
         HRESULT hr = zwshell::PasteOrDrop(&data, folder_, &view_, true);
         EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
         EXPECT_EQ(view_.refreshes, 1);
-        EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi", "d.vi"}));
+        EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi", "d.vi"}));
         EXPECT_FALSE(Exists(files_ + "\\d.vi"));
         EXPECT_TRUE(Exists(files_ + "\\e.vi"));
         EngineDouble(zwshell::EngineModule()).Reset();
@@ -555,7 +466,7 @@ TEST_F(DropTargetTest, PasteWorkerResults)
         ArchiveDouble(zwshell::EngineModule()).ClientResults(0, 5);
         EXPECT_EQ(zwshell::PasteOrDrop(&data, folder_, nullptr, false), E_UNEXPECTED);
         ArchiveDouble(zwshell::EngineModule()).ClientResults(0, 0);
-        EXPECT_EQ(Names(target_), (std::vector<std::string>{"other.vi"}));
+        EXPECT_EQ(EntryNames(target_), (std::vector<std::string>{"other.vi"}));
         EXPECT_TRUE(data.requested.empty());
     }
 }
@@ -597,7 +508,8 @@ namespace {
 std::string CaseFile() { return zwtest::ExeDir() + "\\drop-case.txt"; }
 
 // Drops what the case file names on its library: the first line is the
-// library, then "files" and file paths, or "entries", a library and names.
+// library, then "files" and file paths, or "entries", a library and a name
+// (and "remove" when the entry is to go from its library before the drop).
 // Exit code 0 when the drop reported success.
 int DropFromCaseFile()
 {
@@ -629,6 +541,8 @@ int DropFromCaseFile()
                                                           IID_IDataObject, nullptr, entries.OutVoid());
         FreeItems(items);
         data = entries.p;
+        if (rest.size() > 2 && rest[2] == "remove") // gone from its library since it was listed
+            zwshell::RemoveEntryByPath((rest[0] + "\\" + rest[1]).c_str());
     }
     POINTL point = {0, 0};
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
@@ -684,13 +598,30 @@ TEST(DropQuestions, ReplaceQuestionAndReadOnlyLibrary)
         HWND box = zwtest::WaitForMessageBox(child->Pid(), c.caption);
         ASSERT_NE(box, nullptr) << c.what;
         EXPECT_EQ(zwtest::MessageBoxText(box), c.text) << c.what;
+        // A question with Yes and No, or the read-only box with OK alone.
+        EXPECT_EQ(zwtest::HasButton(box, IDYES) && zwtest::HasButton(box, IDNO), c.answer != IDOK) << c.what;
         EXPECT_TRUE(zwtest::HasButton(box, c.answer)) << c.what;
         zwtest::PressButton(box, c.answer);
         EXPECT_EQ(child->Wait(), DWORD(c.exitCode)) << c.what;
         SetFileAttributesA(library.c_str(), FILE_ATTRIBUTE_NORMAL);
-        EXPECT_EQ(ContentsOf(library, "a.vi"), c.a) << c.what;
-        EXPECT_EQ(ContentsOf(library, "b.vi"), c.b) << c.what;
-        EXPECT_EQ(ContentsOf(other, "a.vi"), "other a") << c.what << ": copied, not moved";
+        EXPECT_EQ(EntryContents(library, "a.vi"), c.a) << c.what;
+        EXPECT_EQ(EntryContents(library, "b.vi"), c.b) << c.what;
+        EXPECT_EQ(EntryContents(other, "a.vi"), "other a") << c.what << ": copied, not moved";
         EXPECT_TRUE(Exists(temp / "a.vi") && Exists(temp / "b.vi")) << c.what << ": copied, not moved";
+    }
+    // A source that is no longer there asks nothing and replaces nothing:
+    // the entry of the same name stays.
+    const std::string gone[][2] = {{"files", temp / "gone\\a.vi"}, {"entries", other + "\n" + "a.vi"}};
+    for (auto& [kind, rest] : gone) {
+        WriteArchive(library, {{"a.vi", "old a"}});
+        WriteArchive(other, {{"a.vi", "other a"}});
+        WriteText(CaseFile(), library + "\n" + kind + "\n" + rest + "\n" + (kind == "entries" ? "remove\n" : ""));
+        auto child = zwtest::ChildProcess::Scenario("DropFromCaseFile");
+        HWND box = zwtest::WaitForMessageBox(child->Pid(), "Confirm File Replace", 3000);
+        EXPECT_EQ(box, nullptr) << kind;
+        if (box)
+            zwtest::PressButton(box, IDNO);
+        EXPECT_EQ(child->Wait(), DWORD(1)) << kind;
+        EXPECT_EQ(EntryContents(library, "a.vi"), "old a") << kind;
     }
 }

@@ -175,6 +175,130 @@ Bytes EntryListBlock(const std::wstring& library, const std::vector<std::wstring
     return b;
 }
 
+HRESULT ShellFilesObject(const std::string& folderPath, const std::vector<std::wstring>& names, REFIID iid, void** out)
+{
+    *out = nullptr;
+    ComPtr<IShellFolder> desktop, folder;
+    if (FAILED(SHGetDesktopFolder(desktop.Out())))
+        return E_FAIL;
+    LPITEMIDLIST folderId = nullptr;
+    std::wstring wide = Wide(folderPath);
+    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &folderId, nullptr)))
+        return E_FAIL;
+    HRESULT hr = desktop->BindToObject(folderId, nullptr, IID_IShellFolder, folder.OutVoid());
+    ILFree(folderId);
+    if (FAILED(hr))
+        return hr;
+    std::vector<LPITEMIDLIST> children;
+    for (auto name : names) {
+        LPITEMIDLIST child = nullptr;
+        if (SUCCEEDED(folder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &child, nullptr)))
+            children.push_back(child);
+    }
+    hr = children.size() == names.size()
+             ? folder->GetUIObjectOf(nullptr, UINT(children.size()), const_cast<LPCITEMIDLIST*>(children.data()), iid,
+                                     nullptr, out)
+             : E_FAIL;
+    for (auto child : children)
+        ILFree(child);
+    return hr;
+}
+
+bool ShellDataObject(const std::string& folder, const std::vector<std::wstring>& names, ComPtr<IDataObject>& out)
+{
+    return SUCCEEDED(ShellFilesObject(folder, names, IID_IDataObject, out.OutVoid()));
+}
+
+void SetDragKeys(DWORD buttons, bool control)
+{
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_LBUTTON] = buttons & MK_LBUTTON ? 0x80 : 0;
+    state[VK_RBUTTON] = buttons & MK_RBUTTON ? 0x80 : 0;
+    state[VK_CONTROL] = state[VK_LCONTROL] = control ? 0x80 : 0;
+    SetKeyboardState(state);
+}
+
+namespace {
+
+ButtonRelease* g_release = nullptr; // the one of this thread's running drag
+
+LRESULT CALLBACK PlainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void PumpFor(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(5);
+    }
+}
+
+} // namespace
+
+ButtonRelease::ButtonRelease(std::function<void()> atRelease) : atRelease_(std::move(atRelease))
+{
+    g_release = this;
+    timer_ = SetTimer(nullptr, 0, 50, OnTimer);
+}
+
+ButtonRelease::~ButtonRelease()
+{
+    KillTimer(nullptr, timer_);
+    g_release = nullptr;
+    SetDragKeys(0, false);
+}
+
+void CALLBACK ButtonRelease::OnTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    ButtonRelease* self = g_release;
+    if (!self || self->fired_)
+        return;
+    // The drag loop captures the mouse; its own checks of the pointer and
+    // the buttons run as often as these ticks. Without a capture for 5 s
+    // the buttons go up anyway.
+    ++self->ticks_;
+    if (GetCapture())
+        ++self->captured_;
+    if (self->captured_ < kCapturedTicks && self->ticks_ < 100)
+        return;
+    KillTimer(nullptr, self->timer_);
+    self->fired_ = true;
+    if (self->atRelease_)
+        self->atRelease_();
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_LBUTTON] = state[VK_RBUTTON] = 0;
+    SetKeyboardState(state);
+}
+
+DropWindow::DropWindow(IDropTarget* target, RECT place)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = PlainWindow;
+    windowClass.lpszClassName = L"ZwDropTestWindow";
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"drop here", WS_POPUP | WS_VISIBLE,
+                              place.left, place.top, place.right - place.left, place.bottom - place.top, nullptr,
+                              nullptr, nullptr, nullptr);
+    registered_ = RegisterDragDrop(window_, target);
+    PumpFor(10);
+    centre_ = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    SetCursorPos(centre_.x, centre_.y);
+}
+
+DropWindow::~DropWindow()
+{
+    RevokeDragDrop(window_);
+    DestroyWindow(window_);
+}
+
+bool DropWindow::Ready() const { return registered_ == S_OK && WindowFromPoint(centre_) == window_; }
+
 Bytes MediumBytes(const STGMEDIUM& medium)
 {
     if (medium.tymed != TYMED_HGLOBAL || !medium.hGlobal)

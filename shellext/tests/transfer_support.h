@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "shell_client.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -99,6 +101,53 @@ Bytes DropFiles(const std::vector<std::wstring>& paths);
 Bytes DropFilesAnsi(const std::vector<std::string>& paths);
 // The extension's entry list: a count, the library's path, the names.
 Bytes EntryListBlock(const std::wstring& library, const std::vector<std::wstring>& names, int32_t count = -1);
+
+// An object of the platform shell for files in a real folder (its data
+// object, its context menu); the folder's GetUIObjectOf.
+HRESULT ShellFilesObject(const std::string& folder, const std::vector<std::wstring>& names, REFIID iid, void** out);
+// The platform shell's own data object of files in a real folder.
+bool ShellDataObject(const std::string& folder, const std::vector<std::wstring>& names, ComPtr<IDataObject>& out);
+
+// The keyboard state that the platform's drag loop reads: these mouse
+// buttons (MK_LBUTTON, MK_RBUTTON) and Ctrl (both keys).
+void SetDragKeys(DWORD buttons, bool control);
+
+// Releases the mouse buttons once the platform's drag loop on this thread
+// has held the mouse capture for a while (so that it has seen the pointer
+// over its target), after calling atRelease there.
+class ButtonRelease {
+public:
+    explicit ButtonRelease(std::function<void()> atRelease = {});
+    ~ButtonRelease();
+    ButtonRelease(const ButtonRelease&) = delete;
+    ButtonRelease& operator=(const ButtonRelease&) = delete;
+    // True when the buttons went up inside a drag loop.
+    bool InDragLoop() const { return fired_ && captured_ >= kCapturedTicks; }
+
+private:
+    static constexpr int kCapturedTicks = 6;
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR timer, DWORD);
+    std::function<void()> atRelease_;
+    UINT_PTR timer_;
+    int ticks_ = 0, captured_ = 0;
+    bool fired_ = false;
+};
+
+// A visible topmost window registered for a drop target, the pointer at its centre.
+class DropWindow {
+public:
+    DropWindow(IDropTarget* target, RECT place = {0, 0, 200, 200});
+    ~DropWindow();
+    DropWindow(const DropWindow&) = delete;
+    DropWindow& operator=(const DropWindow&) = delete;
+    // True when it is registered and the pointer stands on it.
+    bool Ready() const;
+
+private:
+    HWND window_;
+    HRESULT registered_;
+    POINT centre_;
+};
 
 // Reads a whole global-memory medium.
 Bytes MediumBytes(const STGMEDIUM& medium);
