@@ -382,8 +382,12 @@ void CALLBACK ReadTrackedMenu(HWND, UINT, UINT_PTR timer, DWORD)
     HWND window = OwnMenuWindow();
     if (!window || !g_tracked)
         return;
-    KillTimer(nullptr, timer);
+    // The window of a menu tracked before may still be on its way out: wait
+    // for the one that shows a live menu.
     auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+    if (!IsMenu(menu) || GetMenuItemCount(menu) <= 0)
+        return;
+    KillTimer(nullptr, timer);
     g_tracked->seen = true;
     GetWindowRect(window, &g_tracked->rect);
     g_tracked->texts = MenuTexts(menu);
@@ -464,6 +468,7 @@ TEST_F(LibraryViewTest, BackgroundMenuCarriesTheViewsOwnCommands)
     EXPECT_EQ(menu.checked, (std::vector<UINT>{2, 6})); // the view's mode, and Auto Arrange in icon mode
     host_.Command(4);
     menu = Track(host_, -1);
+    ASSERT_TRUE(menu.seen);
     EXPECT_EQ(menu.checked, (std::vector<UINT>{4})); // not in list mode
     // Enter on the background runs nothing: the background menu has no default.
     SendMessageW(host_.list, WM_KEYDOWN, VK_RETURN, 0);
