@@ -467,8 +467,10 @@ TEST_F(LibraryViewTest, BackgroundMenuCarriesTheViewsOwnCommands)
     EXPECT_EQ(menu.arrange, (Names{L"by Name", L"by Size", L"by Type", L"by Date", L"-", L"Auto Arrange"}));
     EXPECT_EQ(menu.checked, (std::vector<UINT>{2, 6})); // the view's mode, and Auto Arrange in icon mode
     host_.Command(4);
+    host_.Select({}); // the list may have taken the focus and selected its focused item
     menu = Track(host_, -1);
     ASSERT_TRUE(menu.seen);
+    EXPECT_EQ(menu.texts, (Names{L"&View", L"&Arrange Icons", L"-", L"Paste\tCtrl+V"}));
     EXPECT_EQ(menu.checked, (std::vector<UINT>{4})); // not in list mode
     // Enter on the background runs nothing: the background menu has no default.
     SendMessageW(host_.list, WM_KEYDOWN, VK_RETURN, 0);
