@@ -412,6 +412,8 @@ TrackedMenu Track(const ViewHost& host, LPARAM point, std::vector<UINT> keys = {
 {
     TrackedMenu tracked;
     tracked.keys = std::move(keys);
+    // The pointer away from where the menu opens, so that hovering opens no submenu.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     g_tracked = &tracked;
     g_owner = host.dialog;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadTrackedMenu);
@@ -467,7 +469,6 @@ TEST_F(LibraryViewTest, BackgroundMenuCarriesTheViewsOwnCommands)
     EXPECT_EQ(menu.arrange, (Names{L"by Name", L"by Size", L"by Type", L"by Date", L"-", L"Auto Arrange"}));
     EXPECT_EQ(menu.checked, (std::vector<UINT>{2, 6})); // the view's mode, and Auto Arrange in icon mode
     host_.Command(4);
-    host_.Select({}); // the list may have taken the focus and selected its focused item
     menu = Track(host_, -1);
     ASSERT_TRUE(menu.seen);
     EXPECT_EQ(menu.texts, (Names{L"&View", L"&Arrange Icons", L"-", L"Paste\tCtrl+V"}));
