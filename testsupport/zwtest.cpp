@@ -315,6 +315,18 @@ BOOL CALLBACK MatchBox(HWND window, LPARAM param)
 
 } // namespace
 
+void PlacePointer(POINT at)
+{
+    // The platform may answer the old position for a while after a move.
+    for (int i = 0; i < 100; ++i) {
+        SetCursorPos(at.x, at.y);
+        Sleep(10);
+        POINT now;
+        if (GetCursorPos(&now) && now.x == at.x && now.y == at.y)
+            return;
+    }
+}
+
 HWND WaitForMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -95,6 +95,8 @@ std::string WindowText(HWND window);
 std::string MessageBoxText(HWND box);
 bool HasButton(HWND box, int id);
 void PressButton(HWND box, int id);
+// Puts the pointer there and waits until the platform reports it there.
+void PlacePointer(POINT at);
 
 // ---- OutputDebugString of this process, while the capture lives.
 class DebugOutputCapture {

@@ -101,10 +101,14 @@ Dropped DropOn(IDropTarget* target, IDataObject* data, DWORD keys, DWORD allowed
     DWORD effect = 0xFFFF;
     HRESULT loop;
     {
-        ButtonRelease release;
+        ButtonRelease release(window.Centre());
         loop = DoDragDrop(data, source, allowed, &effect);
     }
     source->Release();
+    POINT at = {};
+    GetCursorPos(&at);
+    EXPECT_NE(recorder.enterEffect, DWORD(0xFFFF))
+        << "the loop never entered the target; the pointer is at " << at.x << "," << at.y;
     // The loop ends with the drop, or with the failure that the drop reported.
     EXPECT_TRUE(loop == DRAGDROP_S_DROP || loop == DRAGDROP_S_CANCEL ||
                 (FAILED(recorder.dropResult) && loop == recorder.dropResult))

@@ -240,8 +240,10 @@ void PumpFor(int rounds)
 
 } // namespace
 
-ButtonRelease::ButtonRelease(std::function<void()> atRelease) : atRelease_(std::move(atRelease))
+ButtonRelease::ButtonRelease(POINT hold, std::function<void()> atRelease)
+    : atRelease_(std::move(atRelease)), hold_(hold)
 {
+    zwtest::PlacePointer(hold_);
     g_release = this;
     timer_ = SetTimer(nullptr, 0, 50, OnTimer);
 }
@@ -262,6 +264,11 @@ void CALLBACK ButtonRelease::OnTimer(HWND, UINT, UINT_PTR, DWORD)
     // the buttons run as often as these ticks. Without a capture for 5 s
     // the buttons go up anyway.
     ++self->ticks_;
+    POINT now;
+    if (GetCursorPos(&now) && (now.x != self->hold_.x || now.y != self->hold_.y)) {
+        SetCursorPos(self->hold_.x, self->hold_.y);
+        self->captured_ = 0; // the loop must see it back in place for a while
+    }
     if (GetCapture())
         ++self->captured_;
     if (self->captured_ < kCapturedTicks && self->ticks_ < 100)
@@ -288,7 +295,7 @@ DropWindow::DropWindow(IDropTarget* target, RECT place)
     registered_ = RegisterDragDrop(window_, target);
     PumpFor(10);
     centre_ = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
-    SetCursorPos(centre_.x, centre_.y);
+    zwtest::PlacePointer(centre_);
 }
 
 DropWindow::~DropWindow()
@@ -297,7 +304,12 @@ DropWindow::~DropWindow()
     DestroyWindow(window_);
 }
 
-bool DropWindow::Ready() const { return registered_ == S_OK && WindowFromPoint(centre_) == window_; }
+bool DropWindow::Ready() const
+{
+    POINT now;
+    return registered_ == S_OK && WindowFromPoint(centre_) == window_ && GetCursorPos(&now) && now.x == centre_.x &&
+           now.y == centre_.y;
+}
 
 Bytes MediumBytes(const STGMEDIUM& medium)
 {

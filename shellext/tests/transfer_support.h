@@ -114,10 +114,12 @@ void SetDragKeys(DWORD buttons, bool control);
 
 // Releases the mouse buttons once the platform's drag loop on this thread
 // has held the mouse capture for a while (so that it has seen the pointer
-// over its target), after calling atRelease there.
+// over its target), after calling atRelease there. Until then it keeps the
+// pointer on the hold point: the platform can report a stale position for a
+// while after a move, which would carry the drag elsewhere.
 class ButtonRelease {
 public:
-    explicit ButtonRelease(std::function<void()> atRelease = {});
+    explicit ButtonRelease(POINT hold, std::function<void()> atRelease = {});
     ~ButtonRelease();
     ButtonRelease(const ButtonRelease&) = delete;
     ButtonRelease& operator=(const ButtonRelease&) = delete;
@@ -128,6 +130,7 @@ private:
     static constexpr int kCapturedTicks = 6;
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR timer, DWORD);
     std::function<void()> atRelease_;
+    POINT hold_ = {};
     UINT_PTR timer_;
     int ticks_ = 0, captured_ = 0;
     bool fired_ = false;
@@ -142,6 +145,7 @@ public:
     DropWindow& operator=(const DropWindow&) = delete;
     // True when it is registered and the pointer stands on it.
     bool Ready() const;
+    POINT Centre() const { return centre_; }
 
 private:
     HWND window_;

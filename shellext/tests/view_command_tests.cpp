@@ -413,7 +413,7 @@ TrackedMenu Track(const ViewHost& host, LPARAM point, std::vector<UINT> keys = {
     TrackedMenu tracked;
     tracked.keys = std::move(keys);
     // The pointer away from where the menu opens, so that hovering opens no submenu.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    zwtest::PlacePointer({GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
     g_tracked = &tracked;
     g_owner = host.dialog;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadTrackedMenu);

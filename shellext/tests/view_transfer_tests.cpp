@@ -318,11 +318,11 @@ protected:
 
     // Starts a drag of the selection with the button through the view's
     // notification; the button goes up after a while, with the pointer
-    // where it was put. True when the platform's drag loop ran.
-    bool Drag(ViewHost& from, bool right, bool control, std::function<void()> during = {})
+    // onto that point. True when the platform's drag loop ran.
+    bool Drag(ViewHost& from, POINT onto, bool right, bool control, std::function<void()> during = {})
     {
         SetDragKeys(right ? MK_RBUTTON : MK_LBUTTON, control);
-        ButtonRelease release(std::move(during));
+        ButtonRelease release(onto, std::move(during));
         NMLISTVIEW notification = {};
         notification.hdr = {from.list, 1000, UINT(right ? LVN_BEGINRDRAG : LVN_BEGINDRAG)};
         notification.iItem = int(SendMessageW(from.list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
@@ -491,10 +491,9 @@ TEST_F(ViewTransferTest, DragBetweenTwoViews)
         ASSERT_EQ(b_.Open(libraryB_), S_OK);
         a_.SelectNamed({L"alpha.vi", L"beta.ctl"});
         POINT over = CentreOf(b_.list);
-        SetCursorPos(over.x, over.y);
         ASSERT_EQ(WindowFromPoint(over), b_.list) << c.what;
         std::vector<std::pair<std::wstring, UINT>> states;
-        bool ran = Drag(a_, c.right, c.control, [&] {
+        bool ran = Drag(a_, over, c.right, c.control, [&] {
             for (int i = 0; i < a_.Count(); ++i)
                 states.push_back({a_.Text(i), a_.State(i, LVIS_SELECTED | LVIS_DROPHILITED)});
         });
@@ -522,9 +521,8 @@ TEST_F(ViewTransferTest, DragOntoAViewOfTheSameLibraryChangesNothing)
     for (ViewHost* onto : {&b_, &a_}) {
         a_.SelectNamed({L"alpha.vi"});
         POINT over = CentreOf(onto->list);
-        SetCursorPos(over.x, over.y);
         int32_t lookups = EngineDouble(shell_.Engine()).CallCount("FileInArchive");
-        ASSERT_TRUE(Drag(a_, false, false));
+        ASSERT_TRUE(Drag(a_, over, false, false));
         EXPECT_EQ(EngineDouble(shell_.Engine()).CallCount("FileInArchive"), lookups) << "refused: nothing was dropped";
         ExpectEntriesAsTheyWere(libraryA_, {"alpha.vi", "beta.ctl", "gamma.vit"});
         EXPECT_EQ(Removed(), 0);
@@ -559,7 +557,7 @@ TEST_F(ViewTransferTest, DragsToAFileFolder)
         FileFolderTarget target(folder, c.targetTells);
         DropWindow window(&target, kRight);
         ASSERT_TRUE(window.Ready()) << c.what;
-        ASSERT_TRUE(Drag(a_, c.right, c.control)) << c.what;
+        ASSERT_TRUE(Drag(a_, window.Centre(), c.right, c.control)) << c.what;
         EXPECT_EQ(target.preferredAtEnter, c.preferred) << c.what;
         EXPECT_EQ(target.written, (Strings{"alpha.vi", "beta.ctl"})) << c.what;
         EXPECT_EQ(ReadText(folder + "\\beta.ctl"), std::string(1500, 'b')) << c.what;
@@ -580,7 +578,7 @@ TEST_F(ViewTransferTest, DragFromAReadOnlyLibraryShowsTheDragBoxAndStartsNothing
     DropWindow window(&target, kRight);
     for (bool right : {false, true}) {
         BoxAnswer box("Drag", IDOK);
-        Drag(a_, right, false);
+        Drag(a_, window.Centre(), right, false);
         EXPECT_EQ(box.Text(), std::optional<std::string>(kReadOnly));
         EXPECT_EQ(target.enters, 0) << "no drag ran";
     }
