@@ -3,8 +3,9 @@
 // (entry, argument words in order and width), what it leaves in the error
 // cluster and what it returns. And the early return: with an incoming error
 // or without the driver library, a wrapper calls nothing and reads none of
-// its other arguments (they point nowhere). The expectations are typed from
-// the wrappers' specification, independently of the library's own table.
+// its other arguments (they point nowhere). The expectations are typed here,
+// wrapper by wrapper, independently of the library's own table, so that a
+// wrong row in that table shows.
 #include "vxi_client.h"
 
 #include <gtest/gtest.h>
