@@ -21,18 +21,6 @@ constexpr UINT kFirst = 5000;
 
 std::string CaseFile() { return zwtest::ExeDir() + "\\context-menu-case.txt"; }
 
-// The command ids of a menu in order; 0 for separators.
-std::vector<UINT> MenuIds(HMENU menu)
-{
-    std::vector<UINT> ids;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        MENUITEMINFOW info = {sizeof info, MIIM_FTYPE | MIIM_ID};
-        GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
-        ids.push_back(info.fType & MFT_SEPARATOR ? 0 : info.wID);
-    }
-    return ids;
-}
-
 UINT State(HMENU menu, UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); }
 
 struct Menu {
@@ -290,31 +278,12 @@ class OpenCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DeleteFileA(Recorded().c_str());
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "ZorwellInstrument\\shell\\open\\command", 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        std::string command(1, '"');
-        command += zwtest::ExeDir() + "\\record_args.exe\" \"%1\"";
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       DWORD(command.size() + 1));
-        RegCloseKey(key);
+        ASSERT_TRUE(open_.Registered());
         WriteArchive(library_, Library());
     }
-    void TearDown() override { RegDeleteTreeA(HKEY_CLASSES_ROOT, "ZorwellInstrument"); }
-    static std::string Recorded() { return zwtest::ExeDir() + "\\record_args.txt"; }
-    // The whole record once a launch has written a line that holds text.
-    std::string WaitForRecordOf(const std::string& text)
-    {
-        for (int i = 0; i < 400; ++i) {
-            std::string record = ReadText(Recorded());
-            if (record.find(text) != std::string::npos)
-                return record;
-            Sleep(50);
-        }
-        return ReadText(Recorded());
-    }
+    static std::string Recorded() { return RecordedOpenCommand::Recorded(); }
+    static std::string WaitForRecordOf(const std::string& text) { return RecordedOpenCommand::WaitForRecordOf(text); }
+    RecordedOpenCommand open_;
     ShellExtension shell_;
     TempFolder temp_{"open"};
     std::string library_ = temp_ / "lib.zar";

@@ -41,20 +41,6 @@ HRESULT Get(IDataObject* data, CLIPFORMAT format, LONG index, STGMEDIUM* medium,
     return data->GetData(&request, medium);
 }
 
-// The bytes of one request, the medium released again.
-Bytes Fetch(IDataObject* data, CLIPFORMAT format, LONG index, HRESULT* hr = nullptr)
-{
-    STGMEDIUM medium;
-    HRESULT result = Get(data, format, index, &medium);
-    if (hr)
-        *hr = result;
-    if (FAILED(result))
-        return {};
-    Bytes bytes = MediumBytes(medium);
-    ReleaseStgMedium(&medium);
-    return bytes;
-}
-
 class DataObjectTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -234,15 +220,9 @@ TEST_F(DataObjectTest, PreferredEffectIsServedOnceSet)
     ASSERT_EQ(Tell(data_.p, L"Preferred DropEffect", DROPEFFECT_MOVE), S_OK);
     FORMATETC request = {kPreferred, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     EXPECT_EQ(data_->QueryGetData(&request), S_OK);
-    Bytes bytes = Fetch(data_.p, kPreferred, -1);
-    ASSERT_GE(bytes.size(), 4u);
-    DWORD effect;
-    std::memcpy(&effect, bytes.data(), 4);
-    EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(PreferredEffect(data_.p), DWORD(DROPEFFECT_MOVE));
     ASSERT_EQ(Tell(data_.p, L"Preferred DropEffect", DROPEFFECT_COPY), S_OK);
-    bytes = Fetch(data_.p, kPreferred, -1);
-    std::memcpy(&effect, bytes.data(), 4);
-    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(PreferredEffect(data_.p), DWORD(DROPEFFECT_COPY));
     // Other formats are taken and ignored; a medium given over is freed.
     EXPECT_EQ(Tell(data_.p, L"Paste Succeeded", DROPEFFECT_MOVE), S_OK);
 }
@@ -479,23 +459,11 @@ int ConsumeClipboard()
     if (FAILED(OleGetClipboard(&data)) || !data)
         return 2;
     std::ostringstream out;
-    HRESULT hr;
-    Bytes descriptor = Fetch(data, kDescriptor, -1, &hr);
-    if (FAILED(hr) || descriptor.size() < 4)
-        return 3;
-    uint32_t count;
-    std::memcpy(&count, descriptor.data(), 4);
-    for (uint32_t i = 0; i < count && descriptor.size() >= 4 + 592 * (i + 1); ++i) {
-        uint32_t size;
-        std::memcpy(&size, descriptor.data() + 4 + 592 * i + 68, 4);
-        std::wstring name(reinterpret_cast<const wchar_t*>(descriptor.data() + 4 + 592 * i + 72));
-        Bytes contents = Fetch(data, kContents, LONG(i), &hr);
-        if (FAILED(hr) || contents.size() < size)
-            return 4;
-        out << Narrow(name) << "=" << std::string(contents.begin(), contents.begin() + size) << "\n";
-    }
+    for (auto& [name, contents] : VirtualFiles(data))
+        out << name << "=" << contents << "\n";
     // Another library view takes the entries from the extension's own format,
     // which the clipboard serves although it is not listed.
+    HRESULT hr;
     Bytes entries = Fetch(data, EntryListFormat(), -1, &hr);
     if (FAILED(hr) || entries.size() < 6)
         return 5;
@@ -517,18 +485,7 @@ TEST_F(DataObjectTest, ConsumerInAnotherProcessReadsTheEntriesThroughTheClipboar
     ASSERT_EQ(OleSetClipboard(data_.p), S_OK);
     DeleteFileA(ConsumerFile().c_str());
     auto child = zwtest::ChildProcess::Scenario("ConsumeClipboard");
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, child->Pid());
-    ASSERT_NE(process, nullptr);
-    // The consumer's requests arrive as messages of this thread.
-    DWORD start = GetTickCount();
-    while (MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount() - start < 30000) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-    }
-    CloseHandle(process);
-    EXPECT_EQ(child->Wait(), DWORD(0));
+    EXPECT_EQ(WaitPumping(*child), DWORD(0));
     EXPECT_EQ(ReadText(ConsumerFile()), "b.ctl=bee contents\nc.vit=cee\n" + library_ + "\n");
     EXPECT_EQ(OleSetClipboard(nullptr), S_OK);
     OleUninitialize();

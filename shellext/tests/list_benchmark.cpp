@@ -9,6 +9,7 @@
 #include "shell_client.h"
 #include "test_files.h"
 #include "view_host.h"
+#include "zwtest.h"
 #include "zwrt_api.h"
 
 #include <algorithm>
@@ -39,12 +40,7 @@ double Seconds(const std::function<void()>& work, int rounds = 5)
 // The engine's functions, as the extension finds them in the engine module.
 struct Engine {
     HMODULE module;
-    template <typename Fn>
-    Fn Get(const char* name) const
-    {
-        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    }
-#define ZW_ENGINE(name) decltype(&::name) name = Get<decltype(&::name)>(#name);
+#define ZW_ENGINE(name) decltype(&::name) name = zwtest::ProcAs<decltype(&::name)>(module, #name);
     ZW_ENGINE(FEmptyPath) ZW_ENGINE(FTextToPath) ZW_ENGINE(FDestroyPath) ZW_ENGINE(OpenArchive)
     ZW_ENGINE(CloseArchive) ZW_ENGINE(AZNewHClr) ZW_ENGINE(AZNewPClr) ZW_ENGINE(AZDisposePtr)
     ZW_ENGINE(AZDisposeHandle) ZW_ENGINE(RGet) ZW_ENGINE(RGetNamed) ZW_ENGINE(RSize) ZW_ENGINE(AZGetHandleSize)

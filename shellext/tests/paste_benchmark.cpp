@@ -3,6 +3,7 @@
 // the same entries with the same engine calls but nothing of the extension
 // (each entry in its own archive sessions, as a copy between libraries
 // needs), and add them in one session. Prints the time per entry of each.
+#include "archive_file.h"
 #include "archive_fixture.h"
 #include "host_functions.h"
 #include "library_folder.h"
@@ -38,12 +39,7 @@ struct Path {
     ~Path() { g_host.FDestroyPath(&path); }
 };
 
-uint32_t Word(const uint8_t* entry, int i)
-{
-    uint32_t v;
-    std::memcpy(&v, entry + 4 * i, 4);
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
+uint32_t Word(const uint8_t* entry, int i) { return zwdbl::ReadBE32(entry + 4 * i); }
 
 // One entry copied with the engine's calls alone; false on any failure.
 bool EngineCopy(HostPath sourceLibrary, HostPath targetLibrary, const uint8_t* name, HostArchive target = nullptr)

@@ -133,4 +133,45 @@ std::vector<LPITEMIDLIST> ItemsNamed(IShellFolder* folder, const std::vector<std
     return chosen;
 }
 
+std::vector<std::wstring> MenuTexts(HMENU menu)
+{
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[256] = L"";
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 256;
+        GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
+        texts.push_back(info.fType & MFT_SEPARATOR ? L"-" : text);
+    }
+    return texts;
+}
+
+std::vector<UINT> MenuIds(HMENU menu)
+{
+    std::vector<UINT> ids;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_ID;
+        GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
+        ids.push_back(info.fType & MFT_SEPARATOR ? 0 : info.wID);
+    }
+    return ids;
+}
+
+HMENU SubMenuWithId(HMENU bar, UINT id)
+{
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_SUBMENU;
+        if (GetMenuItemInfoW(bar, UINT(i), TRUE, &info) && info.wID == id)
+            return info.hSubMenu;
+    }
+    return nullptr;
+}
+
 } // namespace shelltest

@@ -64,4 +64,9 @@ std::vector<std::wstring> ItemNames(IShellFolder* folder, SHCONTF flags = SHCONT
 // The items of the folder whose names are given, in that order (caller frees).
 std::vector<LPITEMIDLIST> ItemsNamed(IShellFolder* folder, const std::vector<std::wstring>& names);
 
+// The texts of a menu's items in order ("-" for a separator).
+std::vector<std::wstring> MenuTexts(HMENU menu);
+std::vector<UINT> MenuIds(HMENU menu); // 0 for separators
+HMENU SubMenuWithId(HMENU bar, UINT id);
+
 } // namespace shelltest

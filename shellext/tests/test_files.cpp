@@ -56,4 +56,32 @@ std::string Narrow(const std::wstring& text)
     return out;
 }
 
+RecordedOpenCommand::RecordedOpenCommand()
+{
+    DeleteFileA(Recorded().c_str());
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "ZorwellInstrument\\shell\\open\\command", 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    std::string command = "\"" + zwtest::ExeDir() + "\\record_args.exe\" \"%1\"";
+    registered_ = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                 DWORD(command.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+}
+
+RecordedOpenCommand::~RecordedOpenCommand() { RegDeleteTreeA(HKEY_CLASSES_ROOT, "ZorwellInstrument"); }
+
+std::string RecordedOpenCommand::Recorded() { return zwtest::ExeDir() + "\\record_args.txt"; }
+
+std::string RecordedOpenCommand::WaitForRecordOf(const std::string& text)
+{
+    for (int i = 0; i < 400; ++i) {
+        std::string record = ReadText(Recorded());
+        if (record.find(text) != std::string::npos)
+            return record;
+        Sleep(50);
+    }
+    return ReadText(Recorded());
+}
+
 } // namespace shelltest

@@ -29,4 +29,22 @@ void WriteText(const std::string& path, const std::string& text);
 std::wstring Wide(const std::string& text);
 std::string Narrow(const std::wstring& text);
 
+// The class's open command registered to start the tests' record_args.exe,
+// which writes its command line into Recorded(); the registration goes with it.
+class RecordedOpenCommand {
+public:
+    RecordedOpenCommand(); // also removes an earlier record
+    ~RecordedOpenCommand();
+    RecordedOpenCommand(const RecordedOpenCommand&) = delete;
+    RecordedOpenCommand& operator=(const RecordedOpenCommand&) = delete;
+    bool Registered() const { return registered_; }
+    static std::string Recorded();
+    // The whole record once a launch has written a line that holds text
+    // (what there is after 20 s).
+    static std::string WaitForRecordOf(const std::string& text);
+
+private:
+    bool registered_ = false;
+};
+
 } // namespace shelltest

@@ -321,6 +321,66 @@ Bytes MediumBytes(const STGMEDIUM& medium)
     return bytes;
 }
 
+Bytes Fetch(IDataObject* data, CLIPFORMAT format, LONG index, HRESULT* hr)
+{
+    FORMATETC request = {format, nullptr, DVASPECT_CONTENT, index, TYMED_HGLOBAL};
+    STGMEDIUM medium = {};
+    HRESULT result = data->GetData(&request, &medium);
+    if (hr)
+        *hr = result;
+    if (FAILED(result))
+        return {};
+    Bytes bytes = MediumBytes(medium);
+    ReleaseStgMedium(&medium);
+    return bytes;
+}
+
+DWORD PreferredEffect(IDataObject* data)
+{
+    Bytes bytes = Fetch(data, FormatNamed(L"Preferred DropEffect"), -1);
+    DWORD effect = 0;
+    if (bytes.size() >= 4)
+        std::memcpy(&effect, bytes.data(), 4);
+    return effect;
+}
+
+std::vector<std::pair<std::string, std::string>> VirtualFiles(IDataObject* data)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    Bytes descriptor = Fetch(data, DescriptorFormat(), -1);
+    if (descriptor.size() < 4)
+        return files;
+    uint32_t count;
+    std::memcpy(&count, descriptor.data(), 4);
+    for (uint32_t i = 0; i < count && descriptor.size() >= 4 + 592 * (i + 1); ++i) {
+        const uint8_t* d = descriptor.data() + 4 + 592 * i;
+        uint32_t size;
+        std::memcpy(&size, d + 68, 4);
+        HRESULT hr;
+        Bytes contents = Fetch(data, FormatNamed(L"FileContents"), LONG(i), &hr);
+        if (FAILED(hr) || contents.size() < size)
+            break;
+        files.push_back({Narrow(reinterpret_cast<const wchar_t*>(d + 72)),
+                         std::string(contents.begin(), contents.begin() + size)});
+    }
+    return files;
+}
+
+DWORD WaitPumping(zwtest::ChildProcess& child)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, child.Pid());
+    DWORD start = GetTickCount();
+    while (process && MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+           GetTickCount() - start < 30000) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    if (process)
+        CloseHandle(process);
+    return child.Wait().value_or(DWORD(-1));
+}
+
 HRESULT Tell(IDataObject* data, const wchar_t* format, DWORD value)
 {
     FORMATETC request = {FormatNamed(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};

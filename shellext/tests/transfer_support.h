@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include "shell_client.h"
+#include "zwtest.h"
 
 #include <cstdint>
 #include <functional>
@@ -155,6 +156,19 @@ private:
 
 // Reads a whole global-memory medium.
 Bytes MediumBytes(const STGMEDIUM& medium);
+// The bytes a data object hands out for one request in global memory, the
+// medium released again; empty when the request fails (its result in *hr).
+Bytes Fetch(IDataObject* data, CLIPFORMAT format, LONG index, HRESULT* hr = nullptr);
+// The preferred effect that a data object states; 0 when it states none.
+DWORD PreferredEffect(IDataObject* data);
+// What a file folder reads of virtual files: each descriptor's name with the
+// contents of its index, cut to the descriptor's size, up to the first whose
+// contents cannot be had.
+std::vector<std::pair<std::string, std::string>> VirtualFiles(IDataObject* data);
+// The child's exit code (-1 when it did not end), this thread's messages
+// handled meanwhile: a consumer in another process reaches the clipboard's
+// data object through them.
+DWORD WaitPumping(zwtest::ChildProcess& child);
 // Hands a DWORD to a data object through SetData, as a consumer does.
 HRESULT Tell(IDataObject* data, const wchar_t* format, DWORD value);
 

@@ -497,32 +497,11 @@ protected:
     void SetUp() override
     {
         LibraryViewTest::SetUp();
-        DeleteFileA(Recorded().c_str());
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "ZorwellInstrument\\shell\\open\\command", 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        std::string command = "\"" + zwtest::ExeDir() + "\\record_args.exe\" \"%1\"";
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       DWORD(command.size() + 1));
-        RegCloseKey(key);
+        ASSERT_TRUE(open_.Registered());
     }
-    void TearDown() override
-    {
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, "ZorwellInstrument");
-        LibraryViewTest::TearDown();
-    }
-    static std::string Recorded() { return zwtest::ExeDir() + "\\record_args.txt"; }
-    std::string WaitForRecord()
-    {
-        for (int i = 0; i < 400; ++i) {
-            std::string text = ReadText(Recorded());
-            if (!text.empty())
-                return text;
-            Sleep(50);
-        }
-        return "";
-    }
+    static std::string Recorded() { return RecordedOpenCommand::Recorded(); }
+    static std::string WaitForRecordOf(const std::string& text) { return RecordedOpenCommand::WaitForRecordOf(text); }
+    RecordedOpenCommand open_;
 };
 
 } // namespace
@@ -541,21 +520,22 @@ TEST_F(OpenCommandView, DoubleClickRunsTheEntrysDefaultCommand)
         ScreenToClient(host_.list, &at);
         SendMessageW(host_.list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
         SendMessageW(host_.list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-        std::string line = WaitForRecord();
+        std::string line = WaitForRecordOf(c.parameters);
         EXPECT_NE(line.find(c.parameters), std::string::npos) << line;
     }
     // File > Open through the merged menu's command, and "Se&lect" above it through its own.
     DeleteFileA(Recorded().c_str());
     host_.SelectNamed({L"beta.vi"});
     host_.Command(1);
-    EXPECT_NE(WaitForRecord().find("beta.vi"), std::string::npos);
+    EXPECT_NE(WaitForRecordOf("beta.vi").find("beta.vi"), std::string::npos);
     host_.view->UIActivate(SVUIA_ACTIVATE_FOCUS);
     HMENU file = SubMenuWithId(host_.browser.shownBar, FCIDM_MENU_FILE);
     ASSERT_EQ(MenuTexts(file)[0], L"Se&lect");
     DeleteFileA(Recorded().c_str());
     host_.SelectNamed({L"top.vi"});
     host_.Command(MenuIds(file)[0]);
-    EXPECT_NE(WaitForRecord().find("\"" + library_ + "\\top.vi\""), std::string::npos);
+    std::string top = "\"" + library_ + "\\top.vi\"";
+    EXPECT_NE(WaitForRecordOf(top).find(top), std::string::npos);
 }
 
 // A view opened while the engine's client never stores its handle: the

@@ -43,13 +43,7 @@ protected:
         EXPECT_TRUE(ArchiveLockIsFree(shell_, library_));
     }
     // The entries of the library file, in directory order.
-    std::vector<std::string> ArchiveNames() const
-    {
-        std::vector<std::string> names;
-        for (auto& e : ReadArchive(library_).entries)
-            names.push_back(e.name);
-        return names;
-    }
+    std::vector<std::string> ArchiveNames() const { return EntryNames(library_); }
     uint32_t FlagsOf(const std::string& name) const { return EntryFlags(library_, name); }
 
     ShellExtension shell_;

@@ -204,13 +204,12 @@ std::vector<uint8_t> TestBrowser::WrittenState() const
 
 STDMETHODIMP TestBrowser::GetControlWindow(UINT id, HWND* out)
 {
-    *out = id == FCW_TOOLBAR ? toolbar_ : id == FCW_STATUS ? status_ : id == FCW_TREE && tree_ ? frame_ : nullptr;
+    *out = id == FCW_TOOLBAR ? toolbar_ : id == FCW_STATUS ? status_ : nullptr;
     return *out ? S_OK : E_FAIL;
 }
 
 STDMETHODIMP TestBrowser::SendControlMsg(UINT id, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    controlCalls.push_back({id, message, wParam});
     HWND target = id == FCW_TOOLBAR ? toolbar_ : id == FCW_STATUS ? status_ : nullptr;
     if (!target)
         return E_FAIL;
@@ -424,47 +423,6 @@ int ZeroWidth(HWND list)
     SelectObject(dc, old);
     ReleaseDC(list, dc);
     return size.cx;
-}
-
-std::vector<std::wstring> MenuTexts(HMENU menu)
-{
-    std::vector<std::wstring> texts;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        wchar_t text[256] = L"";
-        MENUITEMINFOW info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STRING;
-        info.dwTypeData = text;
-        info.cch = 256;
-        GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
-        texts.push_back(info.fType & MFT_SEPARATOR ? L"-" : text);
-    }
-    return texts;
-}
-
-std::vector<UINT> MenuIds(HMENU menu)
-{
-    std::vector<UINT> ids;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        MENUITEMINFOW info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_ID;
-        GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
-        ids.push_back(info.fType & MFT_SEPARATOR ? 0 : info.wID);
-    }
-    return ids;
-}
-
-HMENU SubMenuWithId(HMENU bar, UINT id)
-{
-    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
-        MENUITEMINFOW info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_ID | MIIM_SUBMENU;
-        if (GetMenuItemInfoW(bar, UINT(i), TRUE, &info) && info.wID == id)
-            return info.hSubMenu;
-    }
-    return nullptr;
 }
 
 } // namespace shelltest

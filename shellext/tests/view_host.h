@@ -20,12 +20,6 @@ namespace shelltest {
 // Ids of the browser's own menu items.
 constexpr UINT kBrowserClose = 0xA001, kBrowserUndo = 0xA010, kBrowserStatusBar = 0xA020, kBrowserOptions = 0xA021;
 
-struct ControlCall {
-    UINT control;
-    UINT message;
-    WPARAM wParam;
-};
-
 class TestBrowser final : public IShellBrowser {
 public:
     TestBrowser();
@@ -58,7 +52,6 @@ public:
     HWND Frame() const { return frame_; }
     HWND Toolbar() const { return toolbar_; }
     HWND Status() const { return status_; }
-    void SetTree(bool present) { tree_ = present; }
     // The stream that a view reads its state from; none when nothing is set.
     void SetSavedState(std::optional<std::vector<uint8_t>> bytes) { saved_ = std::move(bytes); }
     // What the view wrote last.
@@ -69,7 +62,6 @@ public:
     int removeMenusCalls = 0;
     HMENU shownBar = nullptr;
     HWND shownActive = nullptr;
-    std::vector<ControlCall> controlCalls;
     std::vector<TBBUTTON> toolbarItems;
     UINT toolbarFlags = 0;
 
@@ -78,7 +70,6 @@ private:
     HWND frame_ = nullptr;
     HWND toolbar_ = nullptr;
     HWND status_ = nullptr;
-    bool tree_ = false;
     std::vector<HMENU> ownMenus_;
     std::optional<std::vector<uint8_t>> saved_;
     IStream* written_ = nullptr;
@@ -151,10 +142,5 @@ private:
 
 // The width of "0" in the list view's font: the unit of the columns' widths.
 int ZeroWidth(HWND list);
-
-// The texts of a menu's items in order ("-" for a separator).
-std::vector<std::wstring> MenuTexts(HMENU menu);
-std::vector<UINT> MenuIds(HMENU menu); // 0 for separators
-HMENU SubMenuWithId(HMENU bar, UINT id);
 
 } // namespace shelltest

@@ -49,64 +49,13 @@ POINT CentreOf(HWND window)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// Runs the body while the messages of this thread are handled: a consumer
-// in another process reaches the clipboard's data object through them.
-DWORD WaitPumping(zwtest::ChildProcess& child)
-{
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, child.Pid());
-    DWORD start = GetTickCount();
-    while (process && MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount() - start < 30000) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-    }
-    if (process)
-        CloseHandle(process);
-    return child.Wait().value_or(DWORD(-1));
-}
-
-HRESULT GetBytes(IDataObject* data, CLIPFORMAT format, LONG index, Bytes& out)
-{
-    FORMATETC request = {format, nullptr, DVASPECT_CONTENT, index, TYMED_HGLOBAL};
-    STGMEDIUM medium = {};
-    HRESULT hr = data->GetData(&request, &medium);
-    if (SUCCEEDED(hr)) {
-        out = MediumBytes(medium);
-        ReleaseStgMedium(&medium);
-    }
-    return hr;
-}
-
-// The preferred effect that a data object states; 0 when it states none.
-DWORD PreferredEffect(IDataObject* data)
-{
-    Bytes bytes;
-    DWORD effect = 0;
-    if (SUCCEEDED(GetBytes(data, FormatNamed(L"Preferred DropEffect"), -1, bytes)) && bytes.size() >= 4)
-        std::memcpy(&effect, bytes.data(), 4);
-    return effect;
-}
-
 // What a file folder does with virtual files: a file of each descriptor's
 // name with the contents of its index. The names written, in order.
 Strings TakeVirtualFiles(IDataObject* data, const std::string& folder)
 {
     Strings written;
-    Bytes descriptor;
-    if (FAILED(GetBytes(data, DescriptorFormat(), -1, descriptor)) || descriptor.size() < 4)
-        return written;
-    uint32_t count;
-    std::memcpy(&count, descriptor.data(), 4);
-    for (uint32_t i = 0; i < count && descriptor.size() >= 4 + 592 * (i + 1); ++i) {
-        const uint8_t* d = descriptor.data() + 4 + 592 * i;
-        uint32_t size;
-        std::memcpy(&size, d + 68, 4);
-        std::string name = Narrow(reinterpret_cast<const wchar_t*>(d + 72));
-        Bytes contents;
-        if (FAILED(GetBytes(data, FormatNamed(L"FileContents"), LONG(i), contents)) || contents.size() < size)
-            break;
-        WriteText(folder + "\\" + name, std::string(contents.begin(), contents.begin() + size));
+    for (auto& [name, contents] : VirtualFiles(data)) {
+        WriteText(folder + "\\" + name, contents);
         written.push_back(name);
     }
     return written;
