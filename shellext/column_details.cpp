@@ -34,7 +34,6 @@ constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
 constexpr UINT kStringSizeFormat = 9;
 constexpr UINT kStringYes = 91;
 constexpr UINT kStringNo = 99;
-constexpr UINT kNameOffset = 16; // of the name inside an item id
 
 void Copy(wchar_t* out, const wchar_t* text) { lstrcpynW(out, text, kColumnTextUnits); }
 
@@ -107,7 +106,7 @@ STDMETHODIMP ColumnDetailsProvider::Message(UINT message, int column, ColumnDeta
     } else if (!EntryText(column, item, text)) {
         std::free(text);
         details->text.uType = STRRET_OFFSET;
-        details->text.uOffset = kNameOffset;
+        details->text.uOffset = kItemNameOffset;
         return S_OK;
     }
     details->text.uType = STRRET_WSTR;

@@ -6,13 +6,6 @@
 #include "text.h"
 
 namespace zwshell {
-namespace {
-
-constexpr UINT kItemMenu = 100;
-enum Command : UINT { kCmdOpen = 1, kCmdNew = 8, kCmdDelete = 71, kCmdTopLevel = 73 };
-
-} // namespace
-
 bool IsTemplateExtension(const char* extension)
 {
     return lstrcmpiA(extension, ".vit") == 0 || lstrcmpiA(extension, ".ctt") == 0;

@@ -12,6 +12,10 @@ namespace zwshell {
 
 class LibraryFolder;
 
+// The entry commands, as offsets of the menu's first id; the view runs them
+// by the same numbers.
+enum EntryCommand : UINT { kCmdOpen = 1, kCmdNew = 8, kCmdDelete = 71, kCmdTopLevel = 73 };
+
 // ".vit" and ".ctt" entries are templates: their default command is New.
 bool IsTemplateExtension(const char* extension);
 

@@ -127,8 +127,8 @@ int32_t CheckNewEntryName(const wchar_t* name)
     if (!name || wcslen(name) > kMaxEntryName)
         return RefuseRename(kStringBadCharacters);
     char ansi[kTextUnits + 1];
-    wchar_t back[kTextUnits + 1];
-    if (ToAnsiText(name, ansi) > int(kMaxEntryName) || (ToWideText(ansi, back), wcscmp(back, name) != 0))
+    int n = ToAnsiTextExact(name, ansi);
+    if (n < 0 || n > int(kMaxEntryName))
         return RefuseRename(kStringBadCharacters);
     return 0;
 }

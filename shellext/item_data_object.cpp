@@ -43,8 +43,8 @@ std::u16string Units(const wchar_t* text) { return std::u16string(reinterpret_ca
 
 } // namespace
 
-ItemDataObject::ItemDataObject(HWND owner, LibraryFolder* folder, const LPCITEMIDLIST* ids, UINT count)
-    : folder_(folder), owner_(owner)
+ItemDataObject::ItemDataObject(HWND, LibraryFolder* folder, const LPCITEMIDLIST* ids, UINT count)
+    : folder_(folder)
 {
     static_cast<IShellFolder*>(folder_)->AddRef();
     if (items_.Ensure())
@@ -79,27 +79,22 @@ STDMETHODIMP ItemDataObject::GetData(FORMATETC* format, STGMEDIUM* medium)
         if (!format || !medium)
             return E_INVALIDARG;
         *medium = STGMEDIUM{};
+        // The format, its medium and its index as QueryGetData judges them;
+        // only the contents' index is checked against the items here.
+        HRESULT hr = QueryGetData(format);
+        if (hr != S_OK)
+            return hr;
         CLIPFORMAT requested = format->cfFormat;
-        bool fits = FitsGlobalMemory(*format);
-        if (!FormatId(TransferFormat::Descriptor))
-            return E_UNEXPECTED;
         if (Is(requested, TransferFormat::Descriptor))
-            return fits && format->lindex == -1 ? Descriptor(medium) : E_INVALIDARG;
-        if (!FormatId(TransferFormat::Contents))
-            return E_UNEXPECTED;
+            return Descriptor(medium);
         if (Is(requested, TransferFormat::Contents))
-            return fits && format->lindex >= 0 && format->lindex < items_.Count() ? Contents(format->lindex, medium)
-                                                                                 : E_INVALIDARG;
+            return format->lindex >= 0 && format->lindex < items_.Count() ? Contents(format->lindex, medium)
+                                                                           : E_INVALIDARG;
         if (Is(requested, TransferFormat::EntryList))
-            return fits && format->lindex == -1 ? Entries(medium) : E_INVALIDARG;
-        if (preferredSet_ && Is(requested, TransferFormat::PreferredEffect)) {
-            if (!fits || format->lindex != -1)
-                return E_INVALIDARG;
-            return HandOutBytes(std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&preferredEffect_),
-                                                     reinterpret_cast<const uint8_t*>(&preferredEffect_ + 1)),
-                                medium);
-        }
-        return E_NOTIMPL;
+            return Entries(medium);
+        return HandOutBytes(std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&preferredEffect_),
+                                                 reinterpret_cast<const uint8_t*>(&preferredEffect_ + 1)),
+                            medium);
     });
 }
 

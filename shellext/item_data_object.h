@@ -48,7 +48,6 @@ private:
     ItemIdSet items_{8};
     HGLOBAL* contents_ = nullptr; // one block per item, null until contents are first asked for
     LibraryFolder* folder_;
-    HWND owner_;
     DWORD preferredEffect_ = 0;
     bool preferredSet_ = false;
     // Items whose contents were handed out since the last deletion.

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include "column_details.h"
+#include "context_menu.h"
 #include "dialog_base.h"
 #include "icon_cache.h"
 #include "module.h"
@@ -27,25 +28,22 @@ constexpr UINT kLabelAccelerators = 109;
 // Posted to the dialog: list the library anew (after a rename).
 constexpr UINT kRefreshMessage = WM_APP + 1;
 
-// The view's commands (WM_COMMAND ids).
+// The view's commands (WM_COMMAND ids); Open (1), New (8), Delete (71) and
+// Top Level (73) are the entry commands of context_menu.h.
 enum ViewCommand : UINT {
-    kCmdOpen = 1,
     kCmdLargeIcons = 2,
     kCmdSmallIcons = 3,
     kCmdList = 4,
     kCmdDetails = 5,
     kCmdAutoArrange = 6,
     kCmdArrangeGrid = 7, // help text only
-    kCmdNew = 8,
     kCmdSelect = 9, // "Se&lect" above the File menu's items: opens the selection
     kCmdCopy = 10,
     kCmdPaste = 11,
     kCmdCut = 12,
     kCmdSelectAll = 15,
     kCmdInvertSelection = 16,
-    kCmdDelete = 71,
     kCmdRename = 72,
-    kCmdTopLevel = 73,
     kCmdSortFirst = 256, // sort by column id - 256
     kCmdSortLast = 287,
     kCmdMenuFirst = 4096, // command id - 4096 of the selection's context menu
@@ -138,8 +136,6 @@ public:
     LibraryFolder* Folder() const { return folder_; }
     HWND Dialog() const { return window_.dialog; }
     HWND ListView() const { return window_.listView; }
-    HRESULT OleState() const { return window_.oleState; }
-    HWND ParentWindow() const { return parentWindow_; }
     void SetLabelEditing(bool editing) { labelEditing_ = editing; }
     void FreeItemId(LPARAM id);
     IColumnDetails* Columns() const { return columns_; }

@@ -13,7 +13,6 @@ namespace zwshell {
 namespace {
 
 constexpr UINT kAcceleratorBit = 0x10000;
-constexpr UINT kBackgroundMenu = 101;
 constexpr DWORD kEffectCopy = DROPEFFECT_COPY, kEffectMove = DROPEFFECT_MOVE;
 
 bool IsSelectionVerb(UINT command)
@@ -221,15 +220,8 @@ int LibraryView::RenameEditedItem(int index, const wchar_t* newName)
 IContextMenu* LibraryView::GetSelectionContextMenu()
 {
     if (!selectionMenu_) {
-        LPCITEMIDLIST* ids = nullptr;
-        UINT count = GetSelectedIds(&ids, kSelected);
-        if (count == 0)
-            return nullptr;
         IContextMenu* menu = nullptr;
-        HRESULT hr = folder_->GetUIObjectOf(parentWindow_, count, ids, IID_IContextMenu, nullptr,
-                                            reinterpret_cast<void**>(&menu));
-        LocalFree(ids);
-        if (FAILED(hr) || !menu)
+        if (FAILED(GetSelectionObject(IID_IContextMenu, reinterpret_cast<void**>(&menu))) || !menu)
             return nullptr;
         selectionMenu_ = menu;
     }

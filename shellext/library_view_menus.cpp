@@ -11,7 +11,7 @@
 namespace zwshell {
 namespace {
 
-constexpr UINT kItemMenu = 100, kBackgroundMenu = 101, kFocusMenu = 102, kActiveMenu = 103;
+constexpr UINT kFocusMenu = 102, kActiveMenu = 103;
 constexpr UINT kStringSortItem = 17;    // "by %s"
 constexpr UINT kStringSortHelp = 39;    // "Sorts items in the window by %s."
 constexpr int kSortItemColumns = 4;     // "Top Level?" has no sort item

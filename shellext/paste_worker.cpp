@@ -169,7 +169,6 @@ bool AskReplace(const char* name)
 }
 
 struct Transfer {
-    LibraryFolder* folder;
     bool move;
     bool& stop;
     std::string library; // the target library, ANSI
@@ -330,7 +329,7 @@ bool RefusesDrop(IDataObject* data, LibraryFolder* folder)
 
 HRESULT PasteFromDataObject(IDataObject* data, LibraryFolder* folder, bool move, int pass, bool& stop)
 {
-    Transfer t{folder, move, stop, {}, nullptr};
+    Transfer t{move, stop, {}, nullptr};
     if (!TargetLibrary(folder, t.library))
         return E_UNEXPECTED;
     return pass == kPassFiles ? PasteFiles(t, data) : PasteEntries(t, data);
