@@ -131,7 +131,12 @@ private:
     }
     bool Fits(int64_t capacity) const
     {
-        return capacity <= INT32_MAX && 28 + capacity * Size() <= int64_t(UINT32_MAX);
+        return capacity <= INT32_MAX && int64_t(kItemListOverhead) + capacity * Size() <= int64_t(UINT32_MAX);
+    }
+    // The capacity that an insert of n items needs.
+    int64_t CapacityForInsert(int32_t n, int32_t capacity) const
+    {
+        return int64_t(Count()) + n > capacity ? GrownCapacity(-n) : int64_t(Count()) + n;
     }
     void CheckList() const;
     void CheckRefusal(bool refused, int64_t capacityNeeded) const;
@@ -191,7 +196,7 @@ void Run::Insert()
     if (!result) {
         FUZZ_CHECK(Capacity() == capacity);
         if (valid)
-            CheckRefusal(refused, int64_t(Count()) + n > capacity ? GrownCapacity(-n) : int64_t(Count()) + n);
+            CheckRefusal(refused, CapacityForInsert(n, capacity));
         return;
     }
     FUZZ_CHECK(valid);
@@ -487,7 +492,7 @@ void Run::SortAndSearch()
         FUZZ_CHECK(present ? found >= 1 && model_.Range(found, 1) == item : found == 0);
         const int32_t capacity = Capacity();
         if (!ItemListInsertSorted(list_, item.data(), nullptr)) {
-            CheckRefusal(limitedheap::TakeRefusal(), Count() + 1 > capacity ? GrownCapacity(-1) : Count() + 1);
+            CheckRefusal(limitedheap::TakeRefusal(), CapacityForInsert(1, capacity));
             return;
         }
         items.insert(std::upper_bound(items.begin(), items.end(), item, ItemLess), item);

@@ -13,7 +13,6 @@
 // binary search finds an item equal to the key, or else no item is equal
 // and the key belongs at the insertion point it reports.
 #include "fuzz_check.h"
-#include "limited_heap.h"
 #include "toolbox.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -195,6 +194,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     FUZZ_CHECK(ArrayBinarySearch(nullptr, 0, itemSize, raw.data(), order.compare) == -1);
-    limitedheap::TakeRefusal();
     return 0;
 }

@@ -78,11 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int16_t stated;
     std::memcpy(&stated, bytes.data(), 2);
     if (stated > static_cast<int16_t>(size)) {
-        const auto cut = static_cast<int16_t>(size);
-        std::memcpy(bytes.data(), &cut, 2);
+        stated = static_cast<int16_t>(size);
+        std::memcpy(bytes.data(), &stated, 2);
     }
     // Exactly the stated bytes are readable, so that a read beyond them is a finding.
-    std::memcpy(&stated, bytes.data(), 2);
     std::vector<uint8_t> descriptor(bytes.begin(), bytes.begin() + (stated < 4 ? 4 : stated));
 
     std::optional<Descriptor> d = Descriptor::At(descriptor.data());

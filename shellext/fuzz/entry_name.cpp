@@ -34,8 +34,7 @@ bool NameMayBeAFileName(const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, std::min(text.find('\0'), size_t(260)));
+    const std::string text(InputText(data, size, 260));
 
     const bool safe = IsSafeEntryName(text.c_str());
     FUZZ_CHECK(safe == NameMayBeAFileName(text));

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr MgErr kNotFound = zwdbl::kNotFoundErr;
-constexpr MgErr kReadOnly = zwdbl::kReadOnlyErr;
-constexpr MgErr kBadArchive = zwdbl::kBadArchiveErr;
-
 struct Resource {
     uint32_t type;
     int32_t id;
@@ -64,8 +60,6 @@ Archives& TheArchives()
     static Archives a;
     return a;
 }
-
-std::string PathText(HostPath path);
 
 HostHandle HandleOf(const std::vector<uint8_t>& data)
 {
@@ -148,7 +142,7 @@ MgErr WriteBack(HostArchive a)
     auto bytes = zwdbl::EncodeArchive(out);
     std::ofstream file(a->path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return file ? 0 : kReadOnly;
+    return file ? 0 : zwdbl::kReadOnlyErr;
 }
 
 void Attach(HostArchive a, Resource r)
@@ -213,7 +207,6 @@ MgErr DisposeResource(HostArchive a, Resource* r)
 
 // The path text that FTextToPath stored (the record's first member).
 namespace {
-std::string PathText(HostPath path) { return reinterpret_cast<const char*>(path); }
 } // namespace
 
 ZWDBL_EXPORT MgErr OpenArchive(HostPath path, HostArchive* archive, int32_t readOnly, int32_t, int32_t)
@@ -223,15 +216,15 @@ ZWDBL_EXPORT MgErr OpenArchive(HostPath path, HostArchive* archive, int32_t read
     if (!path || !archive)
         return zwdbl::kArgErr;
     *archive = nullptr;
-    std::string text = ArchiveFile(PathText(path));
+    std::string text = ArchiveFile(zwdbl::PathText(path));
     DWORD attributes = GetFileAttributesA(text.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return kNotFound;
+        return zwdbl::kNotFoundErr;
     if (!readOnly && (attributes & FILE_ATTRIBUTE_READONLY))
-        return kReadOnly;
+        return zwdbl::kReadOnlyErr;
     std::vector<zwdbl::ArchiveResource> file;
     if (!ReadFile(text, file))
-        return kBadArchive;
+        return zwdbl::kBadArchiveErr;
     auto rec = std::make_unique<HostArchiveRec>();
     rec->path = text;
     rec->readOnly = readOnly != 0;
@@ -268,7 +261,7 @@ ZWDBL_EXPORT MgErr RGet(HostArchive archive, uint32_t type, int32_t id, HostHand
         return zwdbl::kFullErr;
     Resource* r = archive ? FindId(archive, type, id) : nullptr;
     if (!r)
-        return kNotFound;
+        return zwdbl::kNotFoundErr;
     *resource = r->data;
     return 0;
 }
@@ -279,7 +272,7 @@ ZWDBL_EXPORT MgErr RGetNamed(HostArchive archive, uint32_t type, const uint8_t* 
         return zwdbl::kFullErr;
     Resource* r = archive && name ? Find(archive, type, PascalText(name)) : nullptr;
     if (!r)
-        return kNotFound;
+        return zwdbl::kNotFoundErr;
     *resource = r->data;
     return 0;
 }
@@ -341,12 +334,12 @@ ZWDBL_EXPORT MgErr ArchiveExtractResourceHandle(HostArchive archive, const uint8
     if (Resource* c = Find(archive, zwdbl::kTypeCompressed, text)) {
         auto bytes = BytesOf(c->data);
         if (bytes.size() < 4 || zwdbl::ReadBE32(bytes.data()) > bytes.size() - 4)
-            return kBadArchive;
+            return zwdbl::kBadArchiveErr;
         data.assign(bytes.begin() + 4, bytes.begin() + 4 + zwdbl::ReadBE32(bytes.data()));
     } else if (Resource* u = Find(archive, zwdbl::kTypePlain, text)) {
         data = BytesOf(u->data);
     } else {
-        return kNotFound;
+        return zwdbl::kNotFoundErr;
     }
     *contents = HandleOf(data);
     return *contents ? 0 : zwdbl::kFullErr;
@@ -366,11 +359,11 @@ ZWDBL_EXPORT MgErr ArchiveRemoveFile(HostArchive archive, const uint8_t* name)
     if (!archive || !name)
         return zwdbl::kArgErr;
     if (archive->readOnly)
-        return kReadOnly;
+        return zwdbl::kReadOnlyErr;
     std::string text = PascalText(name);
     uint8_t* entry = EntryNamed(archive, text);
     if (!entry)
-        return kNotFound;
+        return zwdbl::kNotFoundErr;
     HostHandle dir = Directory(archive);
     auto base = static_cast<uint8_t*>(*dir);
     size_t size = static_cast<size_t>(AZGetHandleSize(dir));
@@ -394,12 +387,12 @@ ZWDBL_EXPORT MgErr ArchiveAddMemoryFile(HostArchive archive, HostHandle contents
     if (!archive || !name || DSCheckHandle(contents) != 0 || !resourceId)
         return zwdbl::kArgErr;
     if (archive->readOnly)
-        return kReadOnly;
+        return zwdbl::kReadOnlyErr;
     if (EntryNamed(archive, PascalText(name)))
         ArchiveRemoveFile(archive, name);
     HostHandle dir = Directory(archive);
     if (!dir)
-        return kNotFound;
+        return zwdbl::kNotFoundErr;
     int32_t id = 128;
     for (auto& r : archive->resources)
         if ((r.type == zwdbl::kTypeCompressed || r.type == zwdbl::kTypePlain) && r.id >= id)
@@ -435,17 +428,17 @@ ZWDBL_EXPORT MgErr FileInArchive(HostPath library, const uint8_t* name, int32_t)
     if (!library || !name)
         return zwdbl::kArgErr;
     std::vector<zwdbl::ArchiveResource> file;
-    if (!ReadFile(ArchiveFile(PathText(library)), file))
-        return kNotFound;
+    if (!ReadFile(ArchiveFile(zwdbl::PathText(library)), file))
+        return zwdbl::kNotFoundErr;
     HostArchiveRec probe;
     for (auto& r : file)
         if (r.type == zwdbl::kTypeDirectory && r.id == 0) {
             Attach(&probe, {r.type, r.id, r.name, HandleOf(r.data)});
             bool found = EntryNamed(&probe, PascalText(name)) != nullptr;
             DisposeResource(&probe, &probe.resources.front());
-            return found ? 0 : kNotFound;
+            return found ? 0 : zwdbl::kNotFoundErr;
         }
-    return kNotFound;
+    return zwdbl::kNotFoundErr;
 }
 
 // Entry records: the names in a 'PALM' resource, one per line.
@@ -538,7 +531,7 @@ ZWDBL_EXPORT MgErr ArchiveGetBitmapFromZWFile(void* displayContext, const char* 
     CharLowerA(lower.data());
     *inLibrary = lower.find(".zar\\") != std::string::npos;
     if (lower.find("norender") != std::string::npos)
-        return kNotFound;
+        return zwdbl::kNotFoundErr;
     HBITMAP b = lower.find("mono") != std::string::npos
                     ? CreateBitmap(32, 32, 1, 1, nullptr)
                     : CreateCompatibleBitmap(static_cast<HDC>(displayContext), 32, 32);

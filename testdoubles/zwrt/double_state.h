@@ -7,6 +7,8 @@
 
 #define ZWDBL_EXPORT extern "C" __declspec(dllexport)
 
+struct HostPathRec;
+
 namespace zwdbl {
 
 // Counts one call of the named service; true when this call is to fail.
@@ -28,5 +30,11 @@ constexpr int32_t kFullErr = 2;  // out of memory
 constexpr int32_t kNotFoundErr = 7;
 constexpr int32_t kReadOnlyErr = 8;
 constexpr int32_t kBadArchiveErr = 15;
+
+// Engine seconds count from 1904-01-01; file times from 1601-01-01.
+constexpr uint64_t kSecondsFrom1601To1904 = 9435484800ull;
+
+// The text of one of the double's paths.
+const char* PathText(const HostPathRec* path);
 
 } // namespace zwdbl

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint64_t kSecondsFrom1601To1904 = 9435484800ull;
-
 // The file's bytes and last write time; false for a missing file or a folder.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, FILETIME* written)
 {
@@ -38,7 +36,7 @@ uint32_t EngineSeconds(const FILETIME& written)
     if (!FileTimeToLocalFileTime(&written, &local))
         local = written;
     uint64_t ticks = uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime;
-    return static_cast<uint32_t>(ticks / 10000000ull - kSecondsFrom1601To1904);
+    return static_cast<uint32_t>(ticks / 10000000ull - zwdbl::kSecondsFrom1601To1904);
 }
 
 // Adds the bytes to the library that holds path as the entry it names.
@@ -83,7 +81,7 @@ ZWDBL_EXPORT MgErr Libraryn(int32_t mode, HostPath source, HostPath destination,
     if ((mode != 2 && mode != 3) || !source || !destination || !flag || !count || DSCheckHandle(info) != 0 ||
         DSCheckHandle(list) != 0)
         return zwdbl::kArgErr;
-    const char* file = reinterpret_cast<const char*>(source); // the path's text
+    const char* file = zwdbl::PathText(source);
     std::vector<uint8_t> bytes;
     FILETIME written;
     MgErr err = ReadWholeFile(file, bytes, &written) ? AddAsEntry(destination, bytes, EngineSeconds(written))

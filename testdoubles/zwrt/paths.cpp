@@ -12,6 +12,8 @@ struct HostPathRec {
     uint8_t name[256]; // last component as a Pascal string
 };
 
+const char* zwdbl::PathText(const HostPathRec* path) { return path->text; }
+
 namespace {
 
 void SetPathText(HostPath path, const char* text, size_t length)
@@ -105,8 +107,7 @@ ZWDBL_EXPORT MgErr FileNameChk(const uint8_t* name, int32_t, int32_t, char*)
 ZWDBL_EXPORT MgErr SecsToWin32FileTime(uint32_t seconds, void* fileTime)
 {
     zwdbl::Enter("SecsToWin32FileTime");
-    constexpr uint64_t kSecondsFrom1601To1904 = 9435484800ull;
-    uint64_t ticks = (kSecondsFrom1601To1904 + seconds) * 10000000ull;
+    uint64_t ticks = (zwdbl::kSecondsFrom1601To1904 + seconds) * 10000000ull;
     auto ft = static_cast<FILETIME*>(fileTime);
     ft->dwLowDateTime = static_cast<DWORD>(ticks);
     ft->dwHighDateTime = static_cast<DWORD>(ticks >> 32);

@@ -18,8 +18,7 @@ using namespace devsweep;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string id(reinterpret_cast<const char*>(data), size);
-    id = id.substr(0, std::min(id.find('\0'), size_t(255)));
+    const std::string id(InputText(data, size, 255));
 
     const bool swept = IsSweptUsbInstanceId(id);
     const std::string_view start = std::string_view(id).substr(0, 21);

@@ -77,8 +77,7 @@ void CheckNames(std::string_view name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, text.find('\0'));
+    const std::string_view text = InputText(data, size);
     CheckCommandLine(text);
     CheckNames(text.substr(0, 259));
     return 0;

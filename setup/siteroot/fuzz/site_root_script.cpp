@@ -93,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckUrlPath(directory);
 
-    std::string_view urlPath(reinterpret_cast<const char*>(data), size);
-    CheckScript(urlPath.substr(0, urlPath.find('\0')));
+    CheckScript(InputText(data, size));
     return 0;
 }
