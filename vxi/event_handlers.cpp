@@ -31,8 +31,8 @@ void __stdcall OnACfail(uint32_t a) { PostEvent(0x1001, Signed16(a), 0, 0); }
 
 void __stdcall OnBusError()
 {
-    if (uint8_t* globals = DriverGlobals())
-        InterlockedIncrement(reinterpret_cast<LONG volatile*>(globals + 40));
+    if (volatile long* counter = BusErrorCounter())
+        InterlockedIncrement(counter);
     PostEvent(0x1102, 0, 0, 0);
 }
 

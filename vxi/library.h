@@ -18,6 +18,10 @@ int16_t EnsureVXIlibrary();
 // The driver's global block (null until the driver side was first opened).
 uint8_t* DriverGlobals();
 
+// The driver's bus-error counter in its global block (null while the block
+// is unknown); a 32-bit word that the bus-error callback increments.
+volatile long* BusErrorCounter();
+
 // Process detach by FreeLibrary: drops the registrations and whatever
 // references remain.
 void DetachLibrary();
