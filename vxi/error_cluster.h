@@ -22,6 +22,14 @@ static_assert(sizeof(HostErrorCluster) == 5 + sizeof(HostStringHandle));
 // and, for a negative code, the error flag and the source text; returns the code.
 int16_t SetErrorCluster(int16_t status, int16_t group, const char* source, HostErrorCluster* cluster);
 
+// Reports a status in the cluster with the group and source text and
+// returns the status (not the code).
+inline int16_t ReportStatus(int16_t status, int16_t group, const char* source, HostErrorCluster* cluster)
+{
+    SetErrorCluster(status, group, source, cluster);
+    return status;
+}
+
 // True when the cluster's source text is exactly the text.
 bool SourceIs(const HostErrorCluster* cluster, const char* text);
 

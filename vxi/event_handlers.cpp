@@ -5,7 +5,6 @@
 #include "driver.h"
 #include "event_queue.h"
 #include "library.h"
-#include "wrapper.h"
 
 #include <windows.h>
 

@@ -15,6 +15,15 @@ namespace zwvxi {
 // could not be opened.
 int16_t EnsureVXIlibrary();
 
+// The ensure step and the early-return test that every export runs first:
+// true when the export goes on; ensured receives the ensure step's result,
+// which the export returns when it stops.
+inline bool EnsureAndProceed(const HostErrorCluster* cluster, int16_t& ensured)
+{
+    ensured = EnsureVXIlibrary();
+    return !cluster->status && ensured >= 0;
+}
+
 // The driver's global block (null until the driver side was first opened).
 uint8_t* DriverGlobals();
 
