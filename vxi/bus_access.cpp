@@ -7,7 +7,6 @@ using namespace zwvxi;
 
 namespace {
 
-constexpr int16_t kMappingGroup = 5;
 constexpr char kMapSource[] = "MapVXIAddress";
 
 struct Mapping {
