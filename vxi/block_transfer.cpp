@@ -10,9 +10,6 @@ using namespace zwvxi;
 
 namespace {
 
-constexpr int16_t kTransferGroup = 6;
-constexpr int16_t kSharedMemoryGroup = 8;
-
 struct ArraysByWidth {
     HostArrayHandle bytes;   // uint8 elements
     HostArrayHandle words;   // uint16

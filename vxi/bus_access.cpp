@@ -3,15 +3,11 @@
 #include "locks.h"
 #include "wrapper.h"
 
-#include <windows.h>
-
 using namespace zwvxi;
 
 namespace {
 
-constexpr int16_t kMappingGroup = 5;
 constexpr char kMapSource[] = "MapVXIAddress";
-constexpr int kBusErrorCounterOffset = 40;
 
 struct Mapping {
     bool mapped;       // false: the mapping lock is missing and nothing was called
@@ -38,22 +34,16 @@ int16_t WindowRange(int32_t window, void* start, void* end, HostErrorCluster* cl
     return ReportStatus(status, kMappingGroup, "GetWindowRange", cluster);
 }
 
-LONG volatile* BusErrorCounter()
-{
-    uint8_t* globals = DriverGlobals();
-    return globals ? reinterpret_cast<LONG volatile*>(globals + kBusErrorCounterOffset) : nullptr;
-}
-
 // Runs one bus access: -1 when the bus-error counter moved during it (or
 // the driver's globals are unknown, so nothing is called), else 0. The
 // driver's own status is not used.
 template <typename Access>
 int16_t JudgedByBusErrors(Access access)
 {
-    LONG volatile* counter = BusErrorCounter();
+    volatile long* counter = BusErrorCounter();
     if (!counter)
         return -1;
-    LONG before = *counter;
+    long before = *counter;
     access();
     return *counter != before ? -1 : 0;
 }

@@ -7,8 +7,6 @@
 namespace zwvxi {
 namespace {
 
-constexpr int16_t kCommanderGroup = 3;
-
 int16_t Wrap16(int32_t value)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(value));

@@ -5,7 +5,6 @@
 #include "driver.h"
 #include "event_queue.h"
 #include "library.h"
-#include "wrapper.h"
 
 #include <windows.h>
 
@@ -31,8 +30,8 @@ void __stdcall OnACfail(uint32_t a) { PostEvent(0x1001, Signed16(a), 0, 0); }
 
 void __stdcall OnBusError()
 {
-    if (uint8_t* globals = DriverGlobals())
-        InterlockedIncrement(reinterpret_cast<LONG volatile*>(globals + 40));
+    if (volatile long* counter = BusErrorCounter())
+        InterlockedIncrement(counter);
     PostEvent(0x1102, 0, 0, 0);
 }
 

@@ -22,3 +22,12 @@ int16_t InstallEventHandler(int32_t kind, int32_t selector, int32_t occurrence);
 int16_t DisarmEventHandler(int32_t kind, int32_t selector, int32_t occurrence);
 
 } // namespace zwvxi::events
+
+namespace zwvxi {
+
+// The handler setter of an event kind (this library's callback for the
+// value 3, else the program's handler), with the selector word first for
+// the kinds that take one. The status in the low 16 bits.
+int16_t SetKindHandler(int32_t kind, int32_t selector, int32_t value);
+
+} // namespace zwvxi

@@ -20,6 +20,7 @@ constexpr char kInitSource[] = "InitVXIlibrary";
 constexpr char kCloseSource[] = "CloseVXIlibrary";
 constexpr char kLibraryName[] = "QX-VXI VI Library (Win32)";
 constexpr int32_t kLibraryVersion = 0x500;
+constexpr int kBusErrorCounterOffset = 40;   // in the driver's global block
 
 // Changed under the library lock; waiters read them without it.
 std::atomic<int32_t> g_refCount{0};
@@ -163,6 +164,12 @@ int16_t EnsureVXIlibrary()
 uint8_t* DriverGlobals()
 {
     return g_globals;
+}
+
+volatile long* BusErrorCounter()
+{
+    uint8_t* globals = DriverGlobals();
+    return globals ? reinterpret_cast<volatile long*>(globals + kBusErrorCounterOffset) : nullptr;
 }
 
 int32_t VXIcleanupProc(int32_t value)

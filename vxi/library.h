@@ -15,8 +15,21 @@ namespace zwvxi {
 // could not be opened.
 int16_t EnsureVXIlibrary();
 
+// The ensure step and the early-return test that every export runs first:
+// true when the export goes on; ensured receives the ensure step's result,
+// which the export returns when it stops.
+inline bool EnsureAndProceed(const HostErrorCluster* cluster, int16_t& ensured)
+{
+    ensured = EnsureVXIlibrary();
+    return !cluster->status && ensured >= 0;
+}
+
 // The driver's global block (null until the driver side was first opened).
 uint8_t* DriverGlobals();
+
+// The driver's bus-error counter in its global block (null while the block
+// is unknown); a 32-bit word that the bus-error callback increments.
+volatile long* BusErrorCounter();
 
 // Process detach by FreeLibrary: drops the registrations and whatever
 // references remain.

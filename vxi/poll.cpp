@@ -67,10 +67,8 @@ using namespace zwvxi;
 extern "C" int32_t __cdecl fPollHandler(int32_t* occurrence, int32_t* selector, uint16_t* kind, void* out,
                                         int16_t* group, const char* source, HostErrorCluster* cluster)
 {
-    int16_t r = EnsureVXIlibrary();
-    if (cluster->status || r < 0)
-        return r;
-    r = events::PollEvent(*occurrence, *selector, *kind, out);
-    SetErrorCluster(r, *group, source, cluster);
-    return r;
+    int16_t ensured;
+    if (!EnsureAndProceed(cluster, ensured))
+        return ensured;
+    return ReportStatus(events::PollEvent(*occurrence, *selector, *kind, out), *group, source, cluster);
 }

@@ -11,8 +11,6 @@ using namespace zwvxi;
 
 namespace {
 
-constexpr int16_t kCommanderGroup = 3;
-constexpr int16_t kServantGroup = 4;
 constexpr int16_t kServantReadPending = -2;
 
 int16_t ReadIntoString(int16_t la, HostStringHandle string, int32_t n, int16_t mode, int32_t* received)

@@ -6,6 +6,7 @@
 
 #include "driver.h"
 #include "error_cluster.h"
+#include "event_handlers.h"
 #include "library.h"
 
 #include <array>
@@ -32,23 +33,6 @@ struct WrapperInfo {
     const char* source;
     Result result;
 };
-
-// The ensure step and the early-return test that every wrapper runs first:
-// true when the wrapper goes on; ensured receives the ensure step's result,
-// which the wrapper returns when it stops.
-inline bool EnsureAndProceed(const HostErrorCluster* cluster, int16_t& ensured)
-{
-    ensured = EnsureVXIlibrary();
-    return !cluster->status && ensured >= 0;
-}
-
-// Reports a status in the cluster with the wrapper's group and source text
-// and returns it.
-inline int16_t ReportStatus(int16_t status, int16_t group, const char* source, HostErrorCluster* cluster)
-{
-    SetErrorCluster(status, group, source, cluster);
-    return status;
-}
 
 // Reports the call's outcome as the wrapper's result style asks and returns
 // the wrapper's result. result is the driver's whole 32-bit result, ensured
@@ -150,11 +134,6 @@ struct DriverCall {
         return std::apply([](auto... w) { return CallDriver<E>(w...); }, words);
     }
 };
-
-// The handler setter of an event kind (this library's callback for the
-// value 3, else the program's handler), with the selector word first for
-// the kinds that take one. The status in the low 16 bits.
-int16_t SetKindHandler(int32_t kind, int32_t selector, int32_t value);
 
 template <int32_t Kind>
 struct KindHandlerCall {

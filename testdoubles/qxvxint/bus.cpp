@@ -213,13 +213,14 @@ bool BusRead(int space, uint32_t address, void* out, uint64_t bytes)
     return Read(g_bus, space, address, out, bytes);
 }
 
-bool BusWrite(int space, uint32_t address, const void* in, uint64_t bytes, uint32_t width)
+// One write of the width (1, 2 or 4 bytes).
+bool BusWrite(int space, uint32_t address, const void* in, uint32_t width)
 {
     std::lock_guard guard(g_lock);
-    if (!Write(g_bus, space, address, in, bytes))
+    if (!Write(g_bus, space, address, in, width))
         return false;
     uint32_t value = 0;
-    std::memcpy(&value, in, std::min<uint64_t>(bytes, 4));
+    std::memcpy(&value, in, width);
     Written(g_bus, space, address, width, value);
     return true;
 }
@@ -284,13 +285,10 @@ QXDBL_BEHAVIOUR(MapVXIAddress)
 QXDBL_BEHAVIOUR(UnMapVXIAddress)
 {
     std::lock_guard guard(g_lock);
-    auto& windows = g_bus.windows;
-    auto it = std::find_if(windows.begin(), windows.end(), [&](const Window& w) {
-        return w.id == static_cast<int32_t>(call.args[0]);
-    });
-    if (it == windows.end())
+    Window* w = WindowById(g_bus, call.args[0]);
+    if (!w)
         return StatusWord(Answered(status, kInvalid));
-    windows.erase(it);
+    g_bus.windows.erase(g_bus.windows.begin() + (w - g_bus.windows.data()));
     return StatusWord(status);
 }
 
@@ -382,7 +380,7 @@ QXDBL_BEHAVIOUR(VXIin)
 QXDBL_BEHAVIOUR(VXIout)
 {
     return WriteOf(call.args[2], status, [&](uint32_t width) {
-        return BusWrite(SpaceOf(call.args[0]), call.args[1], &call.args[3], width, width);
+        return BusWrite(SpaceOf(call.args[0]), call.args[1], &call.args[3], width);
     });
 }
 
@@ -399,7 +397,7 @@ QXDBL_BEHAVIOUR(VXIinReg)
 QXDBL_BEHAVIOUR(VXIoutReg)
 {
     uint16_t value = static_cast<uint16_t>(call.args[2]);
-    bool written = BusWrite(kA16, ConfigAddress(Int16Of(call.args[0]), call.args[1] & 0xFFFF), &value, 2, 2);
+    bool written = BusWrite(kA16, ConfigAddress(Int16Of(call.args[0]), call.args[1] & 0xFFFF), &value, 2);
     return written ? StatusWord(status) : BusErrorOf(status);
 }
 

@@ -26,7 +26,6 @@ struct Device {
     std::deque<std::string> replies;      // read by WSrd, oldest first
     std::deque<uint32_t> responses;       // for commands that want one
     std::vector<uint32_t> commands;       // commands sent, as words
-    int32_t triggers = 0, clears = 0, aborts = 0;
 };
 
 std::mutex g_lock;
@@ -71,6 +70,16 @@ int16_t Field(const std::map<int, T>& fields, uint32_t fieldWord, uint32_t outWo
     return 0;
 }
 
+// The device's next response into the caller's output; none waiting: a time-out.
+int16_t TakeResponse(Device& d, void* out, int responseWidth)
+{
+    if (d.responses.empty())
+        return kTimeout;
+    std::memcpy(out, &d.responses.front(), responseWidth);
+    d.responses.pop_front();
+    return 0;
+}
+
 // A command that may want a response: (la, ..., wants response, response*).
 uint32_t Command(const Call& call, int16_t status, uint32_t command, int responseWidth)
 {
@@ -78,25 +87,20 @@ uint32_t Command(const Call& call, int16_t status, uint32_t command, int respons
     void* response = Pointer<void>(call.args[call.count - 1]);
     return OnDevice(call.args[0], status, [&](Device& d) -> int16_t {
         d.commands.push_back(command);
-        if (!wants)
-            return 0;
-        if (d.responses.empty())
-            return kTimeout;
-        std::memcpy(response, &d.responses.front(), responseWidth);
-        d.responses.pop_front();
-        return 0;
+        return wants ? TakeResponse(d, response, responseWidth) : 0;
     });
 }
 
 uint32_t Response(const Call& call, int16_t status, int responseWidth)
 {
-    return OnDevice(call.args[0], status, [&](Device& d) -> int16_t {
-        if (d.responses.empty())
-            return kTimeout;
-        std::memcpy(Pointer<void>(call.args[1]), &d.responses.front(), responseWidth);
-        d.responses.pop_front();
-        return 0;
-    });
+    return OnDevice(call.args[0], status,
+                    [&](Device& d) { return TakeResponse(d, Pointer<void>(call.args[1]), responseWidth); });
+}
+
+// For the entries that ask only that a device is there.
+int16_t Present(Device&)
+{
+    return 0;
 }
 
 } // namespace
@@ -235,20 +239,9 @@ QXDBL_BEHAVIOUR(WSEcmd) { return Command(call, status, call.args[2], 4); }
 QXDBL_BEHAVIOUR(WSresp) { return Response(call, status, 2); }
 QXDBL_BEHAVIOUR(WSLresp) { return Response(call, status, 4); }
 
-QXDBL_BEHAVIOUR(WStrg)
-{
-    return OnDevice(call.args[0], status, [](Device& d) -> int16_t { return ++d.triggers, 0; });
-}
-
-QXDBL_BEHAVIOUR(WSclr)
-{
-    return OnDevice(call.args[0], status, [](Device& d) -> int16_t { return ++d.clears, 0; });
-}
-
-QXDBL_BEHAVIOUR(WSabort)
-{
-    return OnDevice(call.args[0], status, [](Device& d) -> int16_t { return ++d.aborts, 0; });
-}
+QXDBL_BEHAVIOUR(WStrg) { return OnDevice(call.args[0], status, Present); }
+QXDBL_BEHAVIOUR(WSclr) { return OnDevice(call.args[0], status, Present); }
+QXDBL_BEHAVIOUR(WSabort) { return OnDevice(call.args[0], status, Present); }
 
 // (time-out, actual*) and (actual*), in milliseconds.
 QXDBL_BEHAVIOUR(WSsetTmo)

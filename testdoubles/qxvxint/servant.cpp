@@ -16,21 +16,10 @@ struct Servant {
     uint8_t* buffer = nullptr;   // of the pending read
     uint32_t count = 0;
     std::string written;
-    uint32_t response = 0;
-    int32_t responses = 0;
 };
 
 std::mutex g_lock;
 Servant g_servant;
-
-// The servant's response to a command, kept.
-uint32_t Respond(uint32_t response, int16_t status)
-{
-    std::lock_guard guard(g_lock);
-    g_servant.response = response;
-    ++g_servant.responses;
-    return StatusWord(status);
-}
 
 } // namespace
 
@@ -97,9 +86,6 @@ QXDBL_BEHAVIOUR(WSSabort)
     }
     return StatusWord(status);
 }
-
-QXDBL_BEHAVIOUR(WSSsendResp) { return Respond(call.args[0] & 0xFFFF, status); }
-QXDBL_BEHAVIOUR(WSSLsendResp) { return Respond(call.args[0], status); }
 
 // Completes the pending servant read with the bytes (as many as it asked
 // for) and the status, from the delivery thread; returns how many bytes it

@@ -36,7 +36,6 @@ public:
     HostHandle get() const { return handle_; }
     // The block's bytes as they are now (none for a null block).
     std::vector<uint8_t> Bytes() const;
-    const void* Block() const { return *handle_; }
 
 private:
     HostHandle handle_;

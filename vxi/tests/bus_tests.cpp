@@ -10,18 +10,11 @@ using namespace vxitest;
 
 namespace {
 
-using MapFn = int16_t (*)(const int16_t*, const int32_t*, const int32_t*, int32_t*, int32_t*, const int32_t*,
-                          uint32_t*, uint32_t*, ErrorCluster*);
-using PeekFn = int16_t (*)(const int32_t*, const int16_t*, void*, ErrorCluster*);
-using PokeFn = int16_t (*)(const int32_t*, const int16_t*, const int32_t*, ErrorCluster*);
 using WindowSet16Fn = int16_t (*)(const int32_t*, const int16_t*, ErrorCluster*);
 using WindowSet32Fn = int16_t (*)(const int32_t*, const int32_t*, ErrorCluster*);
 using WindowGetFn = int16_t (*)(const int32_t*, void*, ErrorCluster*);
 using WindowFn = int16_t (*)(const int32_t*, ErrorCluster*);
 using HandlerFn = int16_t (*)(const int32_t*, ErrorCluster*);
-using MoveFn = int16_t (*)(const int16_t*, const int32_t*, HostHandle, HostHandle, HostHandle, const int16_t*,
-                          const int32_t*, HostHandle, HostHandle, HostHandle, const int32_t*, const int16_t*,
-                          ErrorCluster*);
 using InFn = int16_t (*)(const int16_t*, const int32_t*, const int16_t*, void*, ErrorCluster*);
 using OutFn = int16_t (*)(const int16_t*, const int32_t*, const int16_t*, const int32_t*, ErrorCluster*);
 using InRegFn = int16_t (*)(const int16_t*, const int16_t*, void*, ErrorCluster*);
@@ -29,7 +22,6 @@ using OutRegFn = int16_t (*)(const int16_t*, const int16_t*, const int16_t*, Err
 using OutLRFn = int16_t (*)(const int16_t*, const int16_t*, const int32_t*, ErrorCluster*);
 using ReadModidFn = int16_t (*)(void*, ErrorCluster*);
 using SetModidFn = int16_t (*)(const int16_t*, const int16_t*, ErrorCluster*);
-using MyLAFn = int16_t (*)(int16_t*, ErrorCluster*);
 
 constexpr uint16_t kBusErrorKind = 0x1102;
 constexpr uint16_t kSignalKind = 0x400c;

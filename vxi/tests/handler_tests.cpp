@@ -68,7 +68,7 @@ int16_t Get(const Library& lib, const HandlerCase& h, int32_t* out, ErrorCluster
 
 int CheckHandler(const Library& lib, const DriverDouble& driver, const HandlerCase& h)
 {
-    int32_t base = (h.group + 30) * 100;
+    int32_t base = GroupBase(h.group);
     // None installed: 0 is written and -1 reported under the query's text.
     int32_t out = 12345;
     Cluster none(0, 11, "prior");
@@ -144,7 +144,6 @@ using DevShortFn = int16_t (*)(const int16_t*, const int16_t*, const int16_t*, E
 using DevLongFn = int16_t (*)(const int16_t*, const int16_t*, const int32_t*, ErrorCluster*);
 using DevStrFn = int16_t (*)(const int16_t*, const int16_t*, HostStringHandle, ErrorCluster*);
 using DevGetFn = int16_t (*)(const int16_t*, const int16_t*, void*, ErrorCluster*);
-using CreateFn = int16_t (*)(const int16_t*, ErrorCluster*);
 using FindFn = int16_t (*)(HostStringHandle, const int16_t*, const int16_t*, const int16_t*, const int16_t*,
                            const int16_t*, const int16_t*, int16_t*, ErrorCluster*);
 
@@ -237,8 +236,6 @@ namespace {
 
 using AllocFn = int16_t (*)(const int32_t*, uint32_t*, uint32_t*, ErrorCluster*);
 using FreeFn = int16_t (*)(const int32_t*, ErrorCluster*);
-using MemCopyFn = int16_t (*)(const int16_t*, const int16_t*, const int32_t*, HostHandle, HostHandle, HostHandle,
-                             const int32_t*, HostHandle, HostHandle, ErrorCluster*, HostHandle);
 
 } // namespace
 

@@ -205,8 +205,6 @@ ZW_SCENARIO(WaitEndsWhenNobodyTakesTheReference)
 
 namespace {
 
-using MyLAFn = int16_t (*)(int16_t*, ErrorCluster*);
-
 // The ensure step's result, as fGetMyLA returns it.
 int16_t Ensured(const Library& lib)
 {

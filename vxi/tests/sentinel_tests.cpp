@@ -181,16 +181,6 @@ const WrapperCase kWrappers[] = {
     {"fMapUtilBus", "MapUtilBus", 13, "MapUtilBus", kStatus, "hhc"},
 };
 
-int32_t Base(int group)
-{
-    return (group + 30) * 100;
-}
-
-void* Export(const Library& lib, const char* name)
-{
-    return reinterpret_cast<void*>(GetProcAddress(lib.module, name));
-}
-
 // Calls an export as a cdecl caller; false when it removed arguments itself
 // or did not keep the registers a C caller expects kept. (A cdecl callee
 // may reuse its own argument slots.)
@@ -356,7 +346,7 @@ int CallOnce(const Library& lib, const DriverDouble& driver, const WrapperCase& 
              int16_t* result)
 {
     size_t before = driver.CallLog().size();
-    CASE_REQUIRE(CallExport(Export(lib, w.name), call.HostWords(), result));
+    CASE_REQUIRE(CallExport(lib.Export<void*>(w.name), call.HostWords(), result));
     auto log = driver.CallLog();
     CASE_REQUIRE(log.size() == before + 1 && log.back().entry == w.entry);
     std::string mismatch = call.Mismatch(log.back().args);
@@ -375,7 +365,7 @@ int CheckStatusCall(const Library& lib, const DriverDouble& driver, const Wrappe
     int16_t result = 0;
     if (int failed = CallOnce(lib, driver, w, call, &result))
         return failed;
-    int32_t code = status >= 0 ? status + Base(w.group) : status - Base(w.group);
+    int32_t code = status >= 0 ? status + GroupBase(w.group) : status - GroupBase(w.group);
     if (status >= 0)
         CASE_REQUIRE(cluster.Is(0, code, "prior"));
     else
@@ -403,25 +393,33 @@ int CheckQueryCall(const Library& lib, const DriverDouble& driver, const Wrapper
     CASE_REQUIRE(call.QueryValue() == static_cast<int32_t>(handler));
     if (handler == 0) {
         CASE_REQUIRE(result == -1);
-        CASE_REQUIRE(cluster.Is(1, -1 - Base(w.group), w.source));
+        CASE_REQUIRE(cluster.Is(1, -1 - GroupBase(w.group), w.source));
     } else {
         CASE_REQUIRE(result == 0);
-        CASE_REQUIRE(cluster.Is(0, w.style == kQueryAlways ? Base(w.group) : 11, "prior"));
+        CASE_REQUIRE(cluster.Is(0, w.style == kQueryAlways ? GroupBase(w.group) : 11, "prior"));
     }
     return 0;
+}
+
+// The words of a call that must read no argument but the cluster: the
+// cluster's address, and for every other argument an address with no memory there.
+std::vector<uint32_t> UnreadableWords(const WrapperCase& w, ErrorCluster* cluster)
+{
+    std::vector<uint32_t> words;
+    for (int i = 0; w.kinds[i]; ++i)
+        words.push_back(w.kinds[i] == 'c' ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cluster))
+                                          : 0x100u + 4u * i);
+    return words;
 }
 
 // An incoming error: the ensure step's 0, nothing called, nothing read or written.
 int CheckEarlyReturn(const Library& lib, const DriverDouble& driver, const WrapperCase& w, int16_t expected)
 {
     Cluster cluster(1, -3305, "earlier");
-    std::vector<uint32_t> words;
-    for (int i = 0; w.kinds[i]; ++i)
-        words.push_back(w.kinds[i] == 'c' ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&cluster.c))
-                                          : 0x100u + 4u * i);   // no memory there
+    std::vector<uint32_t> words = UnreadableWords(w, &cluster.c);
     size_t before = driver.Present() ? driver.CallLog().size() : 0;
     int16_t result = 0;
-    CASE_REQUIRE(CallExport(Export(lib, w.name), words, &result));
+    CASE_REQUIRE(CallExport(lib.Export<void*>(w.name), words, &result));
     CASE_REQUIRE(result == expected);
     CASE_REQUIRE(cluster.Is(1, -3305, "earlier"));
     if (driver.Present())
@@ -440,7 +438,7 @@ ZW_SCENARIO(EveryWrapperCallsItsEntryWithItsWords)
     DriverDouble driver = Driver();
     driver.PlainEntries(true);
     for (const WrapperCase& w : kWrappers) {
-        ZW_REQUIRE(Export(lib, w.name) != nullptr);
+        ZW_REQUIRE(lib.Export<void*>(w.name) != nullptr);
         int failed = 0;
         if (w.style == kStatus || w.style == kCode) {
             for (int16_t status : {5, -7, 0})
@@ -479,12 +477,9 @@ ZW_SCENARIO(NoDriverStopsEveryWrapper)
             return failed;
         // With a clear cluster too: -32768, the cluster untouched, no argument read.
         Cluster cluster(0, 55, "kept");
-        std::vector<uint32_t> words;
-        for (int i = 0; w.kinds[i]; ++i)
-            words.push_back(w.kinds[i] == 'c' ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&cluster.c))
-                                              : 0x100u + 4u * i);
+        std::vector<uint32_t> words = UnreadableWords(w, &cluster.c);
         int16_t result = 0;
-        CASE_REQUIRE(CallExport(Export(lib, w.name), words, &result));
+        CASE_REQUIRE(CallExport(lib.Export<void*>(w.name), words, &result));
         CASE_REQUIRE(result == -32768 && cluster.Is(0, 55, "kept"));
     }
     ZW_REQUIRE(GetModuleHandleA("qxvxint.dll") == nullptr);
@@ -526,7 +521,6 @@ ZW_SCENARIO(IrregularWrappersCallTheirEntries)
     EngineDouble engine = Engine();
     driver.PlainEntries(true);
 
-    using WSrdFn = int16_t (*)(const int16_t*, HostStringHandle, const int32_t*, const int16_t*, int32_t*, ErrorCluster*);
     auto wsrd = zwtest::ProcAs<WSrdFn>(lib.module, "fWSrd");
     {
         // The string has room for what is asked before the call; it keeps
@@ -562,7 +556,6 @@ ZW_SCENARIO(IrregularWrappersCallTheirEntries)
         DSDisposeHandle(reinterpret_cast<HostHandle>(string));
     }
 
-    using WSSrdFn = int16_t (*)(const int32_t*, const int16_t*, ErrorCluster*);
     auto wssrd = zwtest::ProcAs<WSSrdFn>(lib.module, "fWSSrd");
     {
         int32_t n = 24, zero = 0;
@@ -582,8 +575,6 @@ ZW_SCENARIO(IrregularWrappersCallTheirEntries)
                        call.args[1] == 24 && call.args[2] == W16(mode));
     }
 
-    using MapFn = int16_t (*)(const int16_t*, const int32_t*, const int32_t*, int32_t*, int32_t*, const int32_t*,
-                              uint32_t*, uint32_t*, ErrorCluster*);
     auto map = zwtest::ProcAs<MapFn>(lib.module, "fMapVXIAddress");
     {
         int16_t parms = -31;
@@ -618,8 +609,6 @@ ZW_SCENARIO(IrregularWrappersCallTheirEntries)
         ZW_REQUIRE(CallsSince(driver, from).size() == 2);
     }
 
-    using PeekFn = int16_t (*)(const int32_t*, const int16_t*, void*, ErrorCluster*);
-    using PokeFn = int16_t (*)(const int32_t*, const int16_t*, const int32_t*, ErrorCluster*);
     auto peek = zwtest::ProcAs<PeekFn>(lib.module, "fVXIpeek");
     auto poke = zwtest::ProcAs<PokeFn>(lib.module, "fVXIpoke");
     {
@@ -646,7 +635,6 @@ ZW_SCENARIO(IrregularWrappersCallTheirEntries)
         ZW_REQUIRE(poke(&address, &width, &value, &poked) == -1 && poked.Is(1, -3501, "VXIpoke"));
     }
 
-    using MyLAFn = int16_t (*)(int16_t*, ErrorCluster*);
     {
         int16_t la = 0;
         Cluster cluster(0, 11, "prior");
@@ -671,20 +659,12 @@ ZW_SCENARIO(PeekAndPokeWithoutDriverGlobals)
     int16_t width = 2;
     uint32_t out = 0;
     Cluster peeked(0, 11, "prior"), poked;
-    using PeekFn = int16_t (*)(const int32_t*, const int16_t*, void*, ErrorCluster*);
-    using PokeFn = int16_t (*)(const int32_t*, const int16_t*, const int32_t*, ErrorCluster*);
     ZW_REQUIRE(lib.Export<PeekFn>("fVXIpeek")(&address, &width, &out, &peeked) == -1 && peeked.Is(0, 11, "prior"));
     ZW_REQUIRE(lib.Export<PokeFn>("fVXIpoke")(&address, &width, &value, &poked) == -1);
     ZW_REQUIRE(poked.Is(1, -3501, "VXIpoke"));
     ZW_REQUIRE(driver.CallCount("VXIpeek") == 0 && driver.CallCount("VXIpoke") == 0);
     return 0;
 }
-
-using MoveFn = int16_t (*)(const int16_t*, const int32_t*, HostHandle, HostHandle, HostHandle, const int16_t*,
-                          const int32_t*, HostHandle, HostHandle, HostHandle, const int32_t*, const int16_t*,
-                          ErrorCluster*);
-using MemCopyFn = int16_t (*)(const int16_t*, const int16_t*, const int32_t*, HostHandle, HostHandle, HostHandle,
-                             const int32_t*, HostHandle, HostHandle, ErrorCluster*, HostHandle);
 
 ZW_SCENARIO(ArrayWrappersCallTheirEntries)
 {
@@ -846,15 +826,14 @@ ZW_SCENARIO(AnyWrapperTakesTheProgramsReference)
     Library lib;
     ZW_REQUIRE(lib.Load());
     EngineDouble engine = Engine();
-    using MapFn = int16_t (*)(const int16_t*, const int16_t*, const int16_t*, ErrorCluster*);
+    using MapTrigFn = int16_t (*)(const int16_t*, const int16_t*, const int16_t*, ErrorCluster*);
     int16_t a = 1, b = 2, c = 3;
     Cluster clear;
-    ZW_REQUIRE(lib.Export<MapFn>("fMapTTLtrig")(&a, &b, &c, &clear) == 0 && clear.Is(0, 4300, ""));
+    ZW_REQUIRE(lib.Export<MapTrigFn>("fMapTTLtrig")(&a, &b, &c, &clear) == 0 && clear.Is(0, 4300, ""));
     DriverDouble driver = Driver();
     ZW_REQUIRE(driver.IsOpen() && driver.CallCount("d_InitVXIlibrary") == 1 && driver.CallCount("MapTTLtrig") == 1);
     ZW_REQUIRE(engine.EndProgram() == 2 && !driver.IsOpen());
 
-    using ClusterOnlyFn = int16_t (*)(ErrorCluster*);
     Cluster failed(1, -3305, "earlier");
     ZW_REQUIRE(lib.Export<ClusterOnlyFn>("fEnableSoftReset")(&failed) == 0 && failed.Is(1, -3305, "earlier"));
     ZW_REQUIRE(driver.IsOpen() && driver.CallCount("d_InitVXIlibrary") == 2);

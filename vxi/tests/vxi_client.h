@@ -27,6 +27,13 @@ struct ErrorCluster {
 #pragma pack(pop)
 static_assert(sizeof(ErrorCluster) == 9);
 
+// What a cluster's code adds to a status of the function group (and takes
+// from a negative status).
+inline int32_t GroupBase(int group)
+{
+    return (group + 30) * 100;
+}
+
 // A host string with a text (no terminator).
 inline HostStringHandle NewString(const std::string& text)
 {
@@ -113,6 +120,22 @@ using InitFn = int16_t (*)(ErrorCluster*);
 using CloseFn = int16_t (*)(ErrorCluster*);
 using VersionFn = int16_t (*)(int32_t*, HostStringHandle, ErrorCluster*);
 using PollFn = int32_t (*)(int32_t*, int32_t*, uint16_t*, void*, int16_t*, const char*, ErrorCluster*);
+
+// Exports that several test files call, as the engine calls them.
+using CreateFn = int16_t (*)(const int16_t*, ErrorCluster*);   // fCreateDevInfo
+using WSrdFn = int16_t (*)(const int16_t*, HostStringHandle, const int32_t*, const int16_t*, int32_t*, ErrorCluster*);
+using WSSrdFn = int16_t (*)(const int32_t*, const int16_t*, ErrorCluster*);
+using ClusterOnlyFn = int16_t (*)(ErrorCluster*);   // the exports whose only argument is the cluster
+using MapFn = int16_t (*)(const int16_t*, const int32_t*, const int32_t*, int32_t*, int32_t*, const int32_t*,
+                          uint32_t*, uint32_t*, ErrorCluster*);   // fMapVXIAddress
+using PeekFn = int16_t (*)(const int32_t*, const int16_t*, void*, ErrorCluster*);
+using PokeFn = int16_t (*)(const int32_t*, const int16_t*, const int32_t*, ErrorCluster*);
+using MoveFn = int16_t (*)(const int16_t*, const int32_t*, HostHandle, HostHandle, HostHandle, const int16_t*,
+                          const int32_t*, HostHandle, HostHandle, HostHandle, const int32_t*, const int16_t*,
+                          ErrorCluster*);   // fVXImove
+using MyLAFn = int16_t (*)(int16_t*, ErrorCluster*);   // fGetMyLA
+using MemCopyFn = int16_t (*)(const int16_t*, const int16_t*, const int32_t*, HostHandle, HostHandle, HostHandle,
+                             const int32_t*, HostHandle, HostHandle, ErrorCluster*, HostHandle);   // fVXImemCopy
 
 struct Library {
     HMODULE module = nullptr;

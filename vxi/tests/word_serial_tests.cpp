@@ -10,16 +10,12 @@ using namespace vxitest;
 
 namespace {
 
-using CreateFn = int16_t (*)(const int16_t*, ErrorCluster*);
 using WriteFn = int16_t (*)(const int16_t*, HostStringHandle, const int16_t*, uint32_t*, ErrorCluster*);
-using ReadFn = int16_t (*)(const int16_t*, HostStringHandle, const int32_t*, const int16_t*, int32_t*, ErrorCluster*);
 using CommandFn = int16_t (*)(const int16_t*, const int16_t*, const uint8_t*, void*, ErrorCluster*);
 using LongCommandFn = int16_t (*)(const int16_t*, const int32_t*, const uint8_t*, void*, ErrorCluster*);
 using ResponseFn = int16_t (*)(const int16_t*, void*, ErrorCluster*);
 using SetTimeoutFn = int16_t (*)(const int32_t*, int32_t*, ErrorCluster*);
 using GetTimeoutFn = int16_t (*)(int32_t*, ErrorCluster*);
-using ClusterOnlyFn = int16_t (*)(ErrorCluster*);
-using ServantReadFn = int16_t (*)(const int32_t*, const int16_t*, ErrorCluster*);
 using ServantWriteFn = int16_t (*)(HostStringHandle, const int16_t*, ErrorCluster*);
 
 constexpr uint16_t kServantReadDone = 0x3108;
@@ -29,7 +25,7 @@ int16_t Read(const Library& lib, int16_t la, HostStringHandle string, int32_t co
              ErrorCluster* cluster)
 {
     int16_t mode = 0;
-    return lib.Export<ReadFn>("fWSrd")(&la, string, &count, &mode, received, cluster);
+    return lib.Export<WSrdFn>("fWSrd")(&la, string, &count, &mode, received, cluster);
 }
 
 } // namespace
@@ -107,7 +103,7 @@ ZW_SCENARIO(ServantReadCompletedLater)
     ZW_REQUIRE(lib.Touch() == 0);
     DriverDouble driver = Driver();
     EngineDouble engine = Engine();
-    auto servantRead = lib.Export<ServantReadFn>("fWSSrd");
+    auto servantRead = lib.Export<WSSrdFn>("fWSSrd");
     Cluster enabled;
     ZW_REQUIRE(lib.Export<ClusterOnlyFn>("fWSSenable")(&enabled) == 0 && enabled.Is(0, 3400, ""));
 
@@ -196,7 +192,7 @@ ZW_SCENARIO(ServantReadRefusalsAndRelease)
     ZW_REQUIRE(lib.Load());
     ZW_REQUIRE(lib.Touch() == 0);
     DriverDouble driver = Driver();
-    auto servantRead = lib.Export<ServantReadFn>("fWSSrd");
+    auto servantRead = lib.Export<WSSrdFn>("fWSSrd");
     Cluster enabled;
     ZW_REQUIRE(lib.Export<ClusterOnlyFn>("fWSSenable")(&enabled) == 0);
     int16_t mode = 0;

@@ -22,11 +22,6 @@ constexpr int32_t kBusAddress = 0x100000;
 using ClearFn = int16_t (*)(const int16_t*, ErrorCluster*);
 using DriverClearFn = uint32_t(__stdcall*)(uint32_t);
 using RegisterFn = int32_t (*)(HostCleanupProc, int32_t, int32_t);
-using MoveFn = int16_t (*)(const int16_t*, const int32_t*, HostHandle, HostHandle, HostHandle, const int16_t*,
-                          const int32_t*, HostHandle, HostHandle, HostHandle, const int32_t*, const int16_t*,
-                          ErrorCluster*);
-using MapFn = int16_t (*)(const int16_t*, const int32_t*, const int32_t*, int32_t*, int32_t*, const int32_t*,
-                          uint32_t*, uint32_t*, ErrorCluster*);
 
 double Now()
 {
@@ -71,7 +66,6 @@ int main()
     auto registration = zwtest::ProcAs<RegisterFn>(GetModuleHandleA(nullptr), "RTSetCleanupProc");
     int16_t la = 7;
     Cluster cluster;
-    using CreateFn = int16_t (*)(const int16_t*, ErrorCluster*);
     if (lib.Export<CreateFn>("fCreateDevInfo")(&la, &cluster) != 0 || clear(&la, &cluster) != 0) {
         std::fprintf(stderr, "the device does not answer\n");
         return 1;
