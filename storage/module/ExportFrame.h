@@ -73,6 +73,11 @@ int32_t Guarded(Work work)
 // The extended object interface of an object (a new reference).
 qx::stq::ExtendedObject* ExtendedOf(qx::stq::Unknown* object);
 
+// A new cleared block of an int32 count (0) and room for n records of
+// recordSize bytes; a count out of range or a handle that cannot be made
+// ends the work with the failure code.
+HostHandle NewCountedBlock(int32_t n, int32_t recordSize, int32_t failure);
+
 // An interface that the storage interface handed out; a null one ends the
 // work with the code.
 template <typename T>

@@ -51,15 +51,9 @@ int32_t FreeRecordList(HostHandle list, const RecordLayout& layout)
     return first;
 }
 
-RecordList::RecordList(const RecordLayout& layout, int32_t n, int32_t failure) : layout_(layout), list_(nullptr)
+RecordList::RecordList(const RecordLayout& layout, int32_t n, int32_t failure)
+    : layout_(layout), list_(NewCountedBlock(n, layout.size, failure))
 {
-    if (n < 0 || n > (0x7FFFFFFF - 4) / layout.size)
-        throw ExportFailure{failure};
-    list_ = DSNewHClr(layout.size * n + 4);
-    if (!IsLive(list_)) {
-        list_ = nullptr;
-        throw ExportFailure{failure};
-    }
 }
 
 RecordList::~RecordList()
