@@ -94,6 +94,13 @@ void StoreText(const vrk::WString& text, HostStringHandle out)
     Check(WideToLStr(text, out));
 }
 
+bool EnsureText(HostStringHandle* out)
+{
+    if (!IsLive(*out))
+        *out = reinterpret_cast<HostStringHandle>(DSNewHClr(4));
+    return IsLive(*out);
+}
+
 HostStringHandle NewText(const vrk::WString& text)
 {
     auto h = reinterpret_cast<HostStringHandle>(DSNewHClr(4));

@@ -1,5 +1,7 @@
 #include "ExportFrame.h"
 
+#include "EngineText.h"
+
 namespace zwstorage {
 
 int32_t MapStqCode(int32_t code, std::span<const CodeMapping> table)
@@ -30,11 +32,7 @@ HostHandle NewCountedBlock(int32_t n, int32_t recordSize, int32_t failure)
 
 int32_t WriteErrorText(HostStringHandle* errorText, const char* operation, int32_t result)
 {
-    if (!errorText)
-        return kErrGeneric;
-    if (!IsLive(*errorText))
-        *errorText = reinterpret_cast<HostStringHandle>(DSNewHClr(4));
-    if (!IsLive(*errorText))
+    if (!errorText || !EnsureText(errorText))
         return kErrGeneric;
     LStrPrintf(*errorText, "%s", operation);
     return result;

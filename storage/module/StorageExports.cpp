@@ -103,9 +103,7 @@ int32_t StorageText(StorageRefnum refnum, int32_t selector, HostStringHandle* ou
     ModuleLock lock;
     if (!IsUsableStorage(refnum))
         return kErrRefnum;
-    if (!IsLive(*out))
-        *out = reinterpret_cast<HostStringHandle>(DSNewHClr(4));
-    if (!IsLive(*out))
+    if (!EnsureText(out))
         return kErrGeneric;
     return Guarded([&] {
         Store* store = (*refnum)->store.get();
