@@ -36,9 +36,7 @@ StorageRefnum OwnerOf(DataObjRefnum refnum)
 int32_t Forget(DataObjRefnum refnum)
 {
     StorageRefnum owner = OwnerOf(refnum);
-    if (!IsLiveStorage(owner))
-        owner = nullptr;
-    if (owner)
+    if (IsLiveStorage(owner))
         (*owner)->dirty = 1;
     return StorageRemoveChild(owner, refnum);
 }

@@ -214,8 +214,6 @@ extern "C" int32_t CloseStorage(StorageRefnum refnum)
     ModuleLock lock;
     if (!IsLiveStorage(refnum))
         return 0;
-    if (State().openCount > 0)
-        --State().openCount;
     int32_t result = 0;
     if ((*refnum)->store) {
         auto text = reinterpret_cast<HostStringHandle>(DSNewHClr(5));
@@ -228,7 +226,7 @@ extern "C" int32_t CloseStorage(StorageRefnum refnum)
     }
     DisposeStorageHandle(&refnum);
     try {
-        EndUseIfIdle();
+        CountDown();
     } catch (...) {
     }
     return result;
