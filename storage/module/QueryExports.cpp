@@ -30,8 +30,6 @@ constexpr int32_t kNoBase = -1800;
 // A failure form that replaces a record list by an empty one.
 void WriteEmptyList(HostHandle* out, const RecordLayout& layout)
 {
-    if (!out)
-        return;
     ModuleLock lock;
     FreeRecordList(*out, layout);
     *out = DSNewHClr(layout.size + 4);

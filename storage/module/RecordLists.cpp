@@ -76,11 +76,6 @@ void RecordList::setHandle(int32_t record, int32_t offset, void* handle)
     std::memcpy(at(record, offset), &handle, sizeof handle);
 }
 
-void* RecordList::handle(int32_t record, int32_t offset) const
-{
-    return HandleAt(list_, layout_, record, offset);
-}
-
 void RecordList::setInt32(int32_t record, int32_t offset, int32_t value)
 {
     std::memcpy(at(record, offset), &value, sizeof value);
