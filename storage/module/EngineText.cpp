@@ -60,8 +60,7 @@ int32_t LStrToWide(HostStringHandle text, vrk::WString* out)
     if (!IsLive(text))
         return 0;
     try {
-        auto converted = ConvertedText(text);
-        vrk::WString wide(converted.get());
+        vrk::WString wide = WideOf(text);
         out->swap(wide);
     } catch (const ExportFailure& e) {
         return e.code;
