@@ -28,9 +28,9 @@ int32_t WriteTextRun(ValueContainer* run, int32_t got, HandleArray* out)
     const vrk::WString* texts = got > 0 ? Required(run->texts()) : nullptr;
     if (IsLive(*out))
         DisposeHandleArray(out);
-    *out = reinterpret_cast<HandleArray>(DSNewHClr(4 * got + 4));
-    if (!IsLive(*out))
-        return kErrNoHandle;
+    // An array that cannot be made leaves no handle in out.
+    *out = nullptr;
+    *out = reinterpret_cast<HandleArray>(NewCountedBlock(got, 4, kErrNoHandle));
     (**out)->count = got;
     for (int32_t i = 0; i < got; ++i)
         (**out)->elements[i] = reinterpret_cast<HostHandle>(NewText(texts[i]));
@@ -43,6 +43,7 @@ int32_t WriteRun(ValueContainer* run, int32_t type, int32_t got, HandleArray* ou
     const ValueType* t = FindValueType(type);
     if (!t || (!t->text() && !t->copyRun))
         return kErrType;
+    // A count too large fails before the run is read or out is freed.
     if (got < 0 || (t->text() ? got > (0x7FFFFFFF - 4) / 4 : got > (0x7FFFFFFF - 5) / t->size))
         return kErrNoHandle;
     try {

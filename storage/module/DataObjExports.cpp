@@ -19,20 +19,16 @@ extern "C" int32_t CloseDataObj(DataObjRefnum refnum)
     ModuleLock lock;
     if (!IsLiveDataObj(refnum))
         return kErrRefnum;
-    ModuleState& state = State();
     // The object is released first; a release that fails is reported, and
     // the refnum is closed all the same.
     int32_t result = Guarded([&] {
         (*refnum)->instList.reset();
         return 0;
     });
-    if (state.openCount > 0)
-        --state.openCount;
-    StorageBlock** owner = (*refnum)->owner;
-    StorageRemoveChild(IsLiveStorage(owner) ? owner : nullptr, refnum);
+    StorageRemoveChild((*refnum)->owner, refnum);
     DisposeDataObjHandle(&refnum);
     try {
-        EndUseIfIdle();
+        CountDown();
     } catch (...) {
     }
     return result;

@@ -60,8 +60,7 @@ int32_t LStrToWide(HostStringHandle text, vrk::WString* out)
     if (!IsLive(text))
         return 0;
     try {
-        auto converted = ConvertedText(text);
-        vrk::WString wide(converted.get());
+        vrk::WString wide = WideOf(text);
         out->swap(wide);
     } catch (const ExportFailure& e) {
         return e.code;
@@ -92,6 +91,13 @@ int32_t WideToLStr(const vrk::WString& text, HostStringHandle out)
 void StoreText(const vrk::WString& text, HostStringHandle out)
 {
     Check(WideToLStr(text, out));
+}
+
+bool EnsureText(HostStringHandle* out)
+{
+    if (!IsLive(*out))
+        *out = reinterpret_cast<HostStringHandle>(DSNewHClr(4));
+    return IsLive(*out);
 }
 
 HostStringHandle NewText(const vrk::WString& text)

@@ -18,6 +18,9 @@ int32_t WideToLStr(const vrk::WString& text, HostStringHandle out);
 // The same inside an export's guarded work: a failure ends the work.
 vrk::WString WideOf(HostStringHandle text);
 void StoreText(const vrk::WString& text, HostStringHandle out);
+// Makes *out a live string handle (a new empty one when it is not); whether
+// it is live now.
+bool EnsureText(HostStringHandle* out);
 // A new empty string handle holding the text; a handle that cannot be
 // made or filled ends the work with -2500 and leaves nothing behind.
 HostStringHandle NewText(const vrk::WString& text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InterfaceRef.h"
+#include "ModuleState.h"
 #include "Refnums.h"
 #include "stq_interface.h"
 
@@ -73,6 +74,11 @@ int32_t Guarded(Work work)
 // The extended object interface of an object (a new reference).
 qx::stq::ExtendedObject* ExtendedOf(qx::stq::Unknown* object);
 
+// A new cleared block of an int32 count (0) and room for n records of
+// recordSize bytes; a count out of range or a handle that cannot be made
+// ends the work with the failure code.
+HostHandle NewCountedBlock(int32_t n, int32_t recordSize, int32_t failure);
+
 // An interface that the storage interface handed out; a null one ends the
 // work with the code.
 template <typename T>
@@ -88,24 +94,21 @@ T* Required(T* p, int32_t code = kErrGeneric)
 // text handle can be had.
 int32_t WriteErrorText(HostStringHandle* errorText, const char* operation, int32_t result);
 
+// Whether every handle is live, checked in the order given up to the first
+// that is not.
+inline bool AllLive(std::initializer_list<const void*> handles)
+{
+    for (const void* h : handles) {
+        if (!IsLive(h))
+            return false;
+    }
+    return true;
+}
+
 // The frame of a data-object export: under the module lock, a refnum that
 // is not usable gives -2553, a handle argument that is not live -2566 (in
 // the order given), and work(object) runs inside the guard with the
 // refnum's object.
-template <typename Work, typename Map>
-int32_t DataObjFrame(DataObjRefnum refnum, std::initializer_list<const void*> handles, Map map, Work work);
-
-// The same frame on a storage refnum, which is usable when it is live and
-// connected; work(store) runs with the storage's store.
-template <typename Work, typename Map>
-int32_t StorageFrame(StorageRefnum refnum, std::initializer_list<const void*> handles, Map map, Work work);
-
-} // namespace zwstorage
-
-#include "ModuleState.h"
-
-namespace zwstorage {
-
 template <typename Work, typename Map>
 int32_t DataObjFrame(DataObjRefnum refnum, std::initializer_list<const void*> handles, Map map, Work work)
 {
@@ -114,16 +117,16 @@ int32_t DataObjFrame(DataObjRefnum refnum, std::initializer_list<const void*> ha
         [&] {
             if (!IsUsableDataObj(refnum))
                 return kErrRefnum;
-            for (const void* h : handles) {
-                if (!IsLive(h))
-                    return kErrArgument;
-            }
+            if (!AllLive(handles))
+                return kErrArgument;
             Ref<qx::stq::Object> object(Required(RefnumObject(refnum)));
             return work(object.get());
         },
         map);
 }
 
+// The same frame on a storage refnum, which is usable when it is live and
+// connected; work(store) runs with the storage's store.
 template <typename Work, typename Map>
 int32_t StorageFrame(StorageRefnum refnum, std::initializer_list<const void*> handles, Map map, Work work)
 {
@@ -132,10 +135,8 @@ int32_t StorageFrame(StorageRefnum refnum, std::initializer_list<const void*> ha
         [&] {
             if (!IsUsableStorage(refnum))
                 return kErrRefnum;
-            for (const void* h : handles) {
-                if (!IsLive(h))
-                    return kErrArgument;
-            }
+            if (!AllLive(handles))
+                return kErrArgument;
             return work((*refnum)->store.get());
         },
         map);

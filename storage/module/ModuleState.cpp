@@ -16,12 +16,6 @@ void CountDown()
     ModuleState& state = State();
     if (state.openCount > 0)
         --state.openCount;
-    EndUseIfIdle();
-}
-
-void EndUseIfIdle()
-{
-    ModuleState& state = State();
     if (state.openCount == 0 && state.environment) {
         state.environment.reset();
         qx::stq::stqCleanup();

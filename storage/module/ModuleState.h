@@ -50,9 +50,6 @@ public:
 // One refnum less; when none is left, the environment is released and the
 // use of the storage-interface library ends.
 void CountDown();
-// When no refnum is open, releases the environment and ends the use of the
-// storage-interface library.
-void EndUseIfIdle();
 
 // Library unload. At process termination nothing outside this module is
 // called: what is still held is left to the ending process.

@@ -36,9 +36,7 @@ StorageRefnum OwnerOf(DataObjRefnum refnum)
 int32_t Forget(DataObjRefnum refnum)
 {
     StorageRefnum owner = OwnerOf(refnum);
-    if (!IsLiveStorage(owner))
-        owner = nullptr;
-    if (owner)
+    if (IsLiveStorage(owner))
         (*owner)->dirty = 1;
     return StorageRemoveChild(owner, refnum);
 }
@@ -178,9 +176,7 @@ extern "C" int32_t GetDataObj(DataObjRefnum refnum, int32_t, int32_t selector, v
         Ref<Object> object(Required(RefnumObject(refnum)));
         vrk::WString text = TextOf(object.get(), selector);
         auto* text_out = static_cast<HostStringHandle*>(out);
-        if (!IsLive(*text_out))
-            *text_out = reinterpret_cast<HostStringHandle>(DSNewHClr(4));
-        if (!IsLive(*text_out))
+        if (!EnsureText(text_out))
             return kErrGeneric;
         StoreText(text, *text_out);
         return 0;

@@ -30,8 +30,6 @@ constexpr int32_t kNoBase = -1800;
 // A failure form that replaces a record list by an empty one.
 void WriteEmptyList(HostHandle* out, const RecordLayout& layout)
 {
-    if (!out)
-        return;
     ModuleLock lock;
     FreeRecordList(*out, layout);
     *out = DSNewHClr(layout.size + 4);
@@ -67,11 +65,7 @@ HandleArray AllowedTexts(Type* type, const vrk::WString& property)
 {
     Ref<ValueContainer> allowed(Required(type->allowedTexts(property)));
     const int32_t m = allowed->count();
-    if (m < 0 || m > (0x7FFFFFFF - 4) / 4)
-        throw ExportFailure{kErrGeneric};
-    auto array = reinterpret_cast<HandleArray>(DSNewHClr(4 * m + 4));
-    if (!IsLive(array))
-        throw ExportFailure{kErrGeneric};
+    auto array = reinterpret_cast<HandleArray>(NewCountedBlock(m, 4, kErrGeneric));
     try {
         const vrk::WString* texts = m > 0 ? Required(allowed->texts()) : nullptr;
         for (int32_t j = 0; j < m; ++j) {

@@ -51,15 +51,9 @@ int32_t FreeRecordList(HostHandle list, const RecordLayout& layout)
     return first;
 }
 
-RecordList::RecordList(const RecordLayout& layout, int32_t n, int32_t failure) : layout_(layout), list_(nullptr)
+RecordList::RecordList(const RecordLayout& layout, int32_t n, int32_t failure)
+    : layout_(layout), list_(NewCountedBlock(n, layout.size, failure))
 {
-    if (n < 0 || n > (0x7FFFFFFF - 4) / layout.size)
-        throw ExportFailure{failure};
-    list_ = DSNewHClr(layout.size * n + 4);
-    if (!IsLive(list_)) {
-        list_ = nullptr;
-        throw ExportFailure{failure};
-    }
 }
 
 RecordList::~RecordList()
@@ -80,11 +74,6 @@ uint8_t* RecordList::at(int32_t record, int32_t offset) const
 void RecordList::setHandle(int32_t record, int32_t offset, void* handle)
 {
     std::memcpy(at(record, offset), &handle, sizeof handle);
-}
-
-void* RecordList::handle(int32_t record, int32_t offset) const
-{
-    return HandleAt(list_, layout_, record, offset);
 }
 
 void RecordList::setInt32(int32_t record, int32_t offset, int32_t value)

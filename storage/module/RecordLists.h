@@ -40,7 +40,6 @@ public:
     // Opens the next record (raises the count); its index.
     int32_t add();
     void setHandle(int32_t record, int32_t offset, void* handle);
-    void* handle(int32_t record, int32_t offset) const;
     void setInt32(int32_t record, int32_t offset, int32_t value);
     void setByte(int32_t record, int32_t offset, uint8_t value);
     // Hands the list over to the caller.

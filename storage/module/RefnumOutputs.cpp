@@ -4,16 +4,6 @@
 
 namespace zwstorage {
 
-RefnumArray NewRefnumArray(int32_t n)
-{
-    if (n < 0 || n > (0x7FFFFFFF - 4) / 4)
-        throw ExportFailure{kErrNoHandle};
-    auto array = reinterpret_cast<RefnumArray>(DSNewHClr(4 * n + 4));
-    if (!IsLive(array))
-        throw ExportFailure{kErrNoHandle};
-    return array;
-}
-
 int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, RefnumArray* out, bool* replaced)
 {
     const int32_t n = objects->count();
@@ -21,7 +11,7 @@ int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, Refnu
     *out = nullptr;
     if (replaced)
         *replaced = true;
-    RefnumArray array = NewRefnumArray(n);
+    auto array = reinterpret_cast<RefnumArray>(NewCountedBlock(n, 4, kErrNoHandle));
     *out = array;
     for (int32_t i = 0; i < n; ++i) {
         (*array)->count = i + 1;

@@ -10,15 +10,12 @@
 
 namespace zwstorage {
 
-// A new cleared refnum array with room for n refnums and count 0; a handle
-// that cannot be made ends the work with -2568.
-RefnumArray NewRefnumArray(int32_t n);
-
 // Refnums under the storage for the objects of the list, in a new array
 // that replaces the one in out. Once the list's count is known, the array in
 // out is released (its refnums freed and counted down) and *replaced, when
-// given, becomes true; the new array is made after that. The first refnum
-// that cannot be made ends the filling with its result.
+// given, becomes true; the new array is made after that (one that cannot be
+// made ends the work with -2568). The first refnum that cannot be made ends
+// the filling with its result.
 int32_t FillRefnumArray(qx::stq::InstList* objects, StorageRefnum storage, RefnumArray* out,
                         bool* replaced = nullptr);
 

@@ -160,8 +160,7 @@ int32_t DisposeRefnumArray(RefnumArray* array)
         *array, [](HostHandle e) { return IsLiveDataObj(reinterpret_cast<DataObjRefnum>(e)); },
         [](HostHandle e) {
             auto element = reinterpret_cast<DataObjRefnum>(e);
-            StorageBlock** owner = (*element)->owner;
-            StorageRemoveChild(IsLiveStorage(owner) ? owner : nullptr, element);
+            StorageRemoveChild((*element)->owner, element);
             int32_t r = DisposeDataObjHandle(&element);
             // Freed here, never to be closed: counted down so that the count
             // returns to 0 once everything else is closed.

@@ -31,24 +31,6 @@ enum Selector : int32_t {
     kStoreTypes = 5,
 };
 
-// Brings the environment up: the library is initialised and its
-// environment taken. False (and nothing held) when either fails.
-bool InitEnvironment(bool* initialised)
-{
-    *initialised = false;
-    if (!qx::stq::stqInit())
-        return false;
-    *initialised = true;
-    try {
-        vrk::WString name;
-        State().environment = qx::stq::stqGetEnvironment(kEnvironmentFirst, &name, kEnvironmentSecond);
-        if (State().environment)
-            return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 // Ends a use of the library begun here.
 void EndEnvironment()
 {
@@ -60,6 +42,24 @@ void EndEnvironment()
         qx::stq::stqCleanup();
     } catch (...) {
     }
+}
+
+// Brings the environment up: the library is initialised and its
+// environment taken. False (and nothing held) when either fails; a library
+// initialised without an environment is cleaned up again.
+bool InitEnvironment()
+{
+    if (!qx::stq::stqInit())
+        return false;
+    try {
+        vrk::WString name;
+        State().environment = qx::stq::stqGetEnvironment(kEnvironmentFirst, &name, kEnvironmentSecond);
+        if (State().environment)
+            return true;
+    } catch (...) {
+    }
+    EndEnvironment();
+    return false;
 }
 
 int32_t ConnectStorage(StorageRefnum refnum, HostStringHandle location, HostStringHandle storeType, int32_t mode,
@@ -103,9 +103,7 @@ int32_t StorageText(StorageRefnum refnum, int32_t selector, HostStringHandle* ou
     ModuleLock lock;
     if (!IsUsableStorage(refnum))
         return kErrRefnum;
-    if (!IsLive(*out))
-        *out = reinterpret_cast<HostStringHandle>(DSNewHClr(4));
-    if (!IsLive(*out))
+    if (!EnsureText(out))
         return kErrGeneric;
     return Guarded([&] {
         Store* store = (*refnum)->store.get();
@@ -197,15 +195,7 @@ extern "C" int32_t OpenStorage(int32_t, StorageRefnum* out)
         return kErrNoHandle;
     }
     (**out)->serial = serial;
-    int32_t result = 0;
-    if (!state.environment) {
-        bool initialised = false;
-        if (!InitEnvironment(&initialised)) {
-            if (initialised)
-                EndEnvironment();
-            result = kErrNoEnvironment;
-        }
-    }
+    const int32_t result = (state.environment || InitEnvironment()) ? 0 : kErrNoEnvironment;
     // Counted whenever the handle was made, so that its close balances.
     ++state.openCount;
     return result;
@@ -216,8 +206,6 @@ extern "C" int32_t CloseStorage(StorageRefnum refnum)
     ModuleLock lock;
     if (!IsLiveStorage(refnum))
         return 0;
-    if (State().openCount > 0)
-        --State().openCount;
     int32_t result = 0;
     if ((*refnum)->store) {
         auto text = reinterpret_cast<HostStringHandle>(DSNewHClr(5));
@@ -230,7 +218,7 @@ extern "C" int32_t CloseStorage(StorageRefnum refnum)
     }
     DisposeStorageHandle(&refnum);
     try {
-        EndUseIfIdle();
+        CountDown();
     } catch (...) {
     }
     return result;

@@ -18,21 +18,6 @@ protected:
     {
         return X().StorageConnect(s, Str(location), Str("memory"), mode, create, ErrOut());
     }
-    static HostHandle HandleAt(HostHandle list, int32_t offset)
-    {
-        HostHandle h;
-        std::memcpy(&h, static_cast<uint8_t*>(*list) + offset, 4);
-        return h;
-    }
-    // Frees a store-type list as the engine would.
-    void OwnStoreTypes(HostHandle list)
-    {
-        for (int32_t i = 0; i < CountOf(list); ++i) {
-            for (int32_t k = 0; k < 4; ++k)
-                OwnHandle(HandleAt(list, 4 + 18 * i + 4 * k));
-        }
-        OwnHandle(list);
-    }
 };
 
 TEST_F(Connection, OpenAndCloseBringTheLibraryUpAndDown)
@@ -303,7 +288,7 @@ TEST_F(Connection, StoreTypesWithAndWithoutAnOpenStorage)
     EXPECT_EQ(X().GetStorageProps(s, 0, 5, &list), -2568);
     EXPECT_EQ(list, kept);
     EXPECT_EQ(StrOf(HandleAt(list, 4)), "xml");
-    OwnStoreTypes(list);
+    OwnRecordList(list, kStoreTypeList);
     Close(s);
 
     // No library at all.

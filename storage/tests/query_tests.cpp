@@ -18,35 +18,11 @@ protected:
         StoreTest::TearDown();
     }
     int32_t Query(const char* text, HostHandle* out) { return X().StorageQuery(storage_, Str(text), out, ErrOut()); }
-    static HostHandle At(HostHandle list, int32_t offset)
-    {
-        HostHandle h;
-        std::memcpy(&h, static_cast<uint8_t*>(*list) + offset, 4);
-        return h;
-    }
     static int32_t IntAt(HostHandle list, int32_t offset)
     {
         int32_t v;
         std::memcpy(&v, static_cast<uint8_t*>(*list) + offset, 4);
         return v;
-    }
-    void OwnPropertyTypes(HostHandle list)
-    {
-        for (int32_t i = 0; i < CountOf(list); ++i) {
-            for (int32_t k = 0; k < 3; ++k)
-                OwnHandle(At(list, 4 + 24 * i + 4 * k));
-            if (HostHandle allowed = At(list, 4 + 24 * i + 20))
-                OwnArray(allowed);
-        }
-        OwnHandle(list);
-    }
-    void OwnObjectTypes(HostHandle list)
-    {
-        for (int32_t i = 0; i < CountOf(list); ++i) {
-            OwnHandle(At(list, 4 + 9 * i));
-            OwnHandle(At(list, 4 + 9 * i + 4));
-        }
-        OwnHandle(list);
     }
     Refnum storage_ = nullptr;
 };
@@ -205,8 +181,8 @@ TEST_F(Queries, ObjectTypesWithTheirBases)
     HostHandle old = list;
     ASSERT_EQ(X().StorageGetObjectTypes(storage_, &list, ErrOut()), 0);
     EXPECT_NE(DSCheckHandle(old), 0);
-    EXPECT_EQ(StrOf(At(list, 4 + 9)), "Sample");
-    EXPECT_EQ(At(list, 4 + 9 + 4), nullptr);
+    EXPECT_EQ(StrOf(HandleAt(list, 4 + 9)), "Sample");
+    EXPECT_EQ(HandleAt(list, 4 + 9 + 4), nullptr);
     EXPECT_EQ(static_cast<uint8_t*>(*list)[4 + 9 + 8], 0);
     // A name that cannot be stored fails the list; an empty one is left.
     engine_.FailCall("DSSetHandleSize", 4);
@@ -214,25 +190,25 @@ TEST_F(Queries, ObjectTypesWithTheirBases)
     EXPECT_EQ(Err(), "Get object types");
     EXPECT_EQ(CountOf(list), 0);
     EXPECT_EQ(AZGetHandleSize(list), 13);
-    OwnObjectTypes(list);
+    OwnRecordList(list, kObjectTypeList);
 }
 
 TEST_F(Queries, PropertyTypesWithTheirAttributesReferencesAndAllowedTexts)
 {
     HostHandle list = nullptr;
     ASSERT_EQ(X().StorageGetPropertyTypes(storage_, Str("Sample"), &list, ErrOut()), 0) << Err();
-    OwnPropertyTypes(list);
+    OwnRecordList(list, kPropertyTypeList);
     const int32_t n = CountOf(list);
     EXPECT_EQ(AZGetHandleSize(list), 4 + 24 * n);
     int32_t seen = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t r = 4 + 24 * i;
-        const std::string name = StrOf(At(list, r));
-        HostHandle allowed = At(list, r + 20);
+        const std::string name = StrOf(HandleAt(list, r));
+        HostHandle allowed = HandleAt(list, r + 20);
         if (name == "l3") {
-            EXPECT_EQ(StrOf(At(list, r + 4)), "scalar");
+            EXPECT_EQ(StrOf(HandleAt(list, r + 4)), "scalar");
             EXPECT_EQ(IntAt(list, r + 16), 3);
-            EXPECT_EQ(At(list, r + 8), nullptr);
+            EXPECT_EQ(HandleAt(list, r + 8), nullptr);
             EXPECT_EQ(allowed, nullptr);
             ++seen;
         } else if (name == "tag") {
@@ -249,10 +225,10 @@ TEST_F(Queries, PropertyTypesWithTheirAttributesReferencesAndAllowedTexts)
             ++seen;
         } else if (name == "link") {
             EXPECT_EQ(IntAt(list, r + 16), 40);
-            EXPECT_EQ(StrOf(At(list, r + 8)), "Sample");
+            EXPECT_EQ(StrOf(HandleAt(list, r + 8)), "Sample");
             ++seen;
         } else if (name == "series") {
-            EXPECT_EQ(StrOf(At(list, r + 4)), "array");
+            EXPECT_EQ(StrOf(HandleAt(list, r + 4)), "array");
             ++seen;
         }
     }

@@ -79,25 +79,16 @@ TEST_F(Program, FromOpenToClose)
     ASSERT_EQ(CountOf(types), 3);
     EXPECT_EQ(AZGetHandleSize(types), 4 + 3 * 9);
     auto* rec = static_cast<uint8_t*>(*types) + 4;
-    auto handleAt = [](const uint8_t* p) {
-        HostHandle h;
-        std::memcpy(&h, p, 4);
-        return h;
-    };
-    EXPECT_EQ(StrOf(handleAt(rec)), "Thing");
-    EXPECT_EQ(handleAt(rec + 4), nullptr);
+    EXPECT_EQ(StrOf(HandleAt(types, 4)), "Thing");
+    EXPECT_EQ(HandleAt(types, 4 + 4), nullptr);
     EXPECT_EQ(rec[8], 1);
-    EXPECT_EQ(StrOf(handleAt(rec + 9)), "Sample");
-    EXPECT_EQ(StrOf(handleAt(rec + 13)), "Thing");
+    EXPECT_EQ(StrOf(HandleAt(types, 4 + 9)), "Sample");
+    EXPECT_EQ(StrOf(HandleAt(types, 4 + 13)), "Thing");
     EXPECT_EQ(rec[17], 0);
-    EXPECT_EQ(StrOf(handleAt(rec + 18)), "Part");
-    EXPECT_EQ(StrOf(handleAt(rec + 22)), "Part");
+    EXPECT_EQ(StrOf(HandleAt(types, 4 + 18)), "Part");
+    EXPECT_EQ(StrOf(HandleAt(types, 4 + 22)), "Part");
     EXPECT_EQ(rec[26], 1);
-    for (int i = 0; i < 3; ++i) {
-        OwnHandle(handleAt(rec + 9 * i));
-        OwnHandle(handleAt(rec + 9 * i + 4));
-    }
-    OwnHandle(types);
+    OwnRecordList(types, kObjectTypeList);
 
     // Objects of a schema type, every value type set and read back.
     Refnum a = NewObject(storage);

@@ -138,6 +138,27 @@ HostHandle StoreTest::TextArray(const std::vector<std::string>& texts)
     return ArrayOf(elements);
 }
 
+void StoreTest::OwnRecordList(HostHandle list, const RecordListLayout& layout)
+{
+    for (int32_t i = 0; i < CountOf(list); ++i) {
+        const int32_t record = 4 + layout.size * i;
+        for (int32_t offset : layout.strings)
+            OwnHandle(HandleAt(list, record + offset));
+        if (layout.stringArray >= 0) {
+            if (HostHandle array = HandleAt(list, record + layout.stringArray))
+                OwnArray(array);
+        }
+    }
+    OwnHandle(list);
+}
+
+HostHandle StoreTest::HandleAt(HostHandle block, int32_t offset)
+{
+    HostHandle h;
+    std::memcpy(&h, static_cast<uint8_t*>(*block) + offset, 4);
+    return h;
+}
+
 std::string StoreTest::StrOf(HostStringHandle text)
 {
     if (!text || DSCheckHandle(reinterpret_cast<HostHandle>(text)) != 0)

@@ -73,6 +73,18 @@ struct Exports {
 
 using Bytes = std::vector<uint8_t>;
 
+// A record list that the library hands out: int32 n, then n packed records
+// of size bytes with string handles at the offsets and, for property types,
+// an array of strings.
+struct RecordListLayout {
+    int32_t size;
+    std::vector<int32_t> strings;
+    int32_t stringArray = -1; // offset, or -1 for none
+};
+inline const RecordListLayout kStoreTypeList{18, {0, 4, 8, 12}};
+inline const RecordListLayout kObjectTypeList{9, {0, 4}};
+inline const RecordListLayout kPropertyTypeList{24, {0, 4, 8}, 20};
+
 class StoreTest : public ::testing::Test {
 protected:
     StoreTest();
@@ -92,12 +104,17 @@ protected:
     // Handles the library handed out, freed at the end with their elements.
     void OwnArray(HostHandle array) { arrays_.push_back(array); }
     void OwnHandle(HostHandle h) { handles_.push_back(h); }
+    // A record list handed out by the library, freed at the end as the
+    // engine would: every record's strings and array, then the list.
+    void OwnRecordList(HostHandle list, const RecordListLayout& layout);
 
     // ---- Reading what the library wrote.
     static std::string StrOf(HostStringHandle text);
     static std::string StrOf(HostHandle text) { return StrOf(reinterpret_cast<HostStringHandle>(text)); }
     static int32_t CountOf(HostHandle array) { return *static_cast<int32_t*>(*array); }
     static HostHandle ElementOf(HostHandle array, int32_t i) { return static_cast<HostHandle*>(*array)[1 + i]; }
+    // The handle at a byte offset of a block (records are packed).
+    static HostHandle HandleAt(HostHandle block, int32_t offset);
     // The data bytes of a value handle (as many as its count says).
     static Bytes BytesOf(HostHandle value);
     // The error text written by the last failing call.

@@ -58,9 +58,9 @@ public:
     const Elements& elements()
     {
         if (holder_) {
-            Elements all = source_();
+            const Elements& all = source_();
             Elements part{all.code};
-            if (IsText(all.code)) {
+            if (IsTextCode(all.code)) {
                 part.texts.assign(all.texts.begin() + start_, all.texts.begin() + start_ + count_);
             } else {
                 size_t size = static_cast<size_t>(ElementSize(all.code));
@@ -112,7 +112,6 @@ public:
     void fillType30(const Record16* d, int32_t n) override { STQDBL_OP("fillType30"); fill(30, d, n); }
 
 private:
-    static bool IsText(int32_t code) { return code == 23 || code == 24; }
     void copy(void* to)
     {
         if (!holder_) {
@@ -509,7 +508,7 @@ protected:
         auto it = data().values.find(name);
         Elements e = it != data().values.end() ? it->second : Elements{p.code};
         if (it == data().values.end() && !p.array) {
-            if (p.code == 23 || p.code == 24)
+            if (IsTextCode(p.code))
                 e.texts.push_back(L"");
             else
                 e.bytes.assign(static_cast<size_t>(ElementSize(p.code)), 0);
@@ -527,8 +526,8 @@ protected:
     void store(const std::wstring& name, Elements e) override
     {
         PropertyDef p = property(name);
-        bool text = p.code == 23 || p.code == 24;
-        if (p.code == 40 || p.array || text != (e.code == 23 || e.code == 24) ||
+        bool text = IsTextCode(p.code);
+        if (p.code == 40 || p.array || text != IsTextCode(e.code) ||
             (!text && ElementSize(e.code) != ElementSize(p.code)))
             throw Exception(kWrongKind);
         e.code = p.code;
@@ -661,7 +660,7 @@ private:
     void splice(int64_t at, const Elements& run)
     {
         Elements& e = elements();
-        if (code_ == 23 || code_ == 24) {
+        if (IsTextCode(code_)) {
             e.texts.insert(e.texts.begin() + at, run.texts.begin(), run.texts.end());
         } else {
             if (ElementSize(run.code) != ElementSize(code_) && !run.bytes.empty())

@@ -85,7 +85,7 @@ Query ParseQuery(const std::wstring& text)
         if (!end || *end != 0)
             Refuse();
     }
-    if (q.textLiteral != (p->code == 23 || p->code == 24))
+    if (q.textLiteral != IsTextCode(p->code))
         Refuse();
     return q;
 }

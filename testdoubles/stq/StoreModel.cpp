@@ -13,7 +13,7 @@ const PropertyDef* TypeDef::find(const std::wstring& property) const
 
 int32_t Elements::count() const
 {
-    if (code == 23 || code == 24)
+    if (IsTextCode(code))
         return static_cast<int32_t>(texts.size());
     int32_t size = ElementSize(code);
     return size ? static_cast<int32_t>(bytes.size()) / size : 0;

@@ -54,6 +54,11 @@ struct StoreData {
 const std::vector<TypeDef>& SchemaTypes();
 const TypeDef* FindType(const std::wstring& name);
 int32_t ElementSize(int32_t code); // 0 for texts and non-value codes
+// Whether the code is a text type (23, or 24 for a listed text).
+inline bool IsTextCode(int32_t code)
+{
+    return code == 23 || code == 24;
+}
 
 // Durable stores by location.
 std::map<std::wstring, StoreData>& DurableStores();
